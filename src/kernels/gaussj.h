@@ -1,0 +1,6 @@
+// gaussj: replaces the n x n matrix a (leading dimension fixed at the build's
+// capacity) by its inverse, by Gauss-Jordan elimination with full pivoting.
+// Pauses on a (nearly) singular pivot; stops the run when n <= 0.
+#pragma once
+
+void gaussj(double* a, const int& n);

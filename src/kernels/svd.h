@@ -1,0 +1,14 @@
+// Singular value decomposition A = U diag(w) V' by the Golub-Reinsch method.
+#pragma once
+
+// svdcmp, for m >= n:
+//   a [in,out]  m x n, leading dimension ld; on exit U (orthonormal columns)
+//   v [out]     n x n, leading dimension ld; column k the right singular vector of w(k)
+//   w [out]     the n singular values, unsorted
+//   t [scratch] n values: the superdiagonal of the bidiagonal form
+// Pauses after 30 sweeps without convergence on one singular value.
+void svdcmp(const int& m, const int& n, double* a, double* v, double* w, double* t,
+            const int& ld);
+
+// pythag: sqrt(a^2 + b^2) without overflow or destructive underflow.
+double pythag(const double& a, const double& b);

@@ -1,0 +1,17 @@
+// Symmetric eigensolver: Householder tridiagonalisation (tred2) followed by the QL
+// algorithm with implicit shifts (tqli).
+#pragma once
+
+// tred2: reduce the symmetric matrix a (order n, diagonal and lower triangle read)
+// to tridiagonal form T = Q' a Q.
+//   a [in,out]  n x n, leading dimension ld; on exit holds Q
+//   d [out]     d(i) = T(i, i)
+//   e [out]     e(1) = 0, e(i) = T(i, i - 1)
+void tred2(double* a, const int& n, const int& ld, double* d, double* e);
+
+// tqli: eigenvalues and eigenvectors of the tridiagonal matrix (d, e) from tred2.
+//   d [in,out]  diagonal; on exit the eigenvalues, unsorted
+//   e [in]      off-diagonal as tred2 leaves it; destroyed
+//   z [in,out]  n x n, leading dimension ld: Q from tred2; on exit the eigenvectors
+// Stops the run after 50 sweeps on one eigenvalue.
+void tqli(double* d, double* e, const int& n, const int& ld, double* z);

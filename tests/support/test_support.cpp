@@ -1,0 +1,25 @@
+#include "support/test_support.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+std::string scratch_path(const std::string& name) {
+  const char* dir = std::getenv("CANORDO_TEST_TMP");
+  std::string base = dir ? dir : "/tmp/canordo_tests";
+  ::mkdir(base.c_str(), 0777);
+  return base + "/" + name;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}

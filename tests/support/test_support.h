@@ -1,0 +1,11 @@
+// Helpers shared by the unit tests.
+#pragma once
+
+#include <string>
+
+// A fresh scratch file path under the test build's tmp folder.
+std::string scratch_path(const std::string& name);
+// The whole content of a file.
+std::string read_file(const std::string& path);
+// Writes text to a file, replacing it.
+void write_file(const std::string& path, const std::string& text);
