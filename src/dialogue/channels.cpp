@@ -261,6 +261,21 @@ void print_matrix(int ch, const double* a, int r, int c, int ld) {
   }
 }
 
+void row_writer::add(double v) {
+  constexpr int per_line = 10;
+  if (count % per_line == 0) text += ' ';
+  append_f10_5(text, v);
+  ++count;
+  if (count % per_line == 0) text += '\n';
+}
+
+void row_writer::write(int ch) {
+  if (count == 0 || count % 10 != 0) text += '\n';
+  write_lines(ch, text);
+  text.clear();
+  count = 0;
+}
+
 void read_file_name(std::string& name) {
   in_channel& c = keyboard;
   if (c.ended) io_failure(unit_keyboard, "read start", "end of file", nullptr, false);

@@ -32,6 +32,14 @@ void fixed_line(int ch, std::initializer_list<lay> layout, std::initializer_list
 // The r x c matrix a (leading dimension ld) row after row; a vector of k values is
 // print_matrix(ch, v, 1, k, 1).
 void print_matrix(int ch, const double* a, int r, int c, int ld);
+// One record of computed values in the matrix layout, built value by value:
+//   row_writer r; for (...) r.add(v); r.write(ch);
+struct row_writer {
+  std::string text;
+  int count = 0;
+  void add(double v);
+  void write(int ch);
+};
 // Appends already formatted complete lines to a channel.
 void write_lines(int ch, const std::string& lines);
 

@@ -1,0 +1,106 @@
+// Y as a contingency table for CCA and CA: relative frequencies, row and column
+// weights, Q-bar and the total inertia; X standardised with the row weights.
+#include "preparation/transcca.h"
+
+#include <cmath>
+
+#include "dialogue/channels.h"
+#include "dialogue/texts.h"
+#include "kernels/matrix.h"
+#include "preparation/zerovariance.h"
+
+namespace {
+
+const bilingual qbar_heading{"Matrice Y transformee (Q-bar)", "Transformed Y matrix (Q-bar)"};
+const bilingual standardized_x{"Matrice X centree reduite", "Standardized X matrix"};
+const bilingual total_inertia{" Inertie totale (variance totale de l'AC) =",
+                              " Total inertia (total CA variance) ="};
+
+}  // namespace
+
+void transcca(const int& n, const int& p, const int& m, const int& mdim, double* y, double* qbar,
+              double* x, double* rowsum, double* rowweight, double* colweight,
+              double& grandtotal, double& total, double* colsum, double* colsumsq,
+              double* colmean, double* colsd, const int& printlevel, const int& lang,
+              const int& iout) {
+  mat Y{y, mdim}, Q{qbar, mdim}, X{x, mdim};
+  vec fi{rowsum}, pi{rowweight}, pj{colweight};
+  vec sum{colsum}, sumsq{colsumsq}, mean{colmean}, sd{colsd};
+
+  // Row sums, column sums (held in colweight for now) and the grand total.
+  for (int i = 1; i <= n; ++i) fi(i) = 0;
+  for (int j = 1; j <= p; ++j) pj(j) = 0;
+  grandtotal = 0;
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= p; ++j) {
+      fi(i) = fi(i) + Y(i, j);
+      pj(j) = pj(j) + Y(i, j);
+    }
+  for (int j = 1; j <= p; ++j) grandtotal = grandtotal + pj(j);
+
+  // Weights and relative frequencies.
+  for (int j = 1; j <= p; ++j) pj(j) = pj(j) / grandtotal;
+  for (int i = 1; i <= n; ++i) pi(i) = fi(i) / grandtotal;
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= p; ++j) Y(i, j) = Y(i, j) / grandtotal;
+
+  // Q-bar and its sum of squares, the total inertia.
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= p; ++j) {
+      const double s = std::sqrt(pi(i) * pj(j));
+      Q(i, j) = (Y(i, j) - pi(i) * pj(j)) / s;
+    }
+  total = 0;
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= p; ++j) total = total + Q(i, j) * Q(i, j);
+
+  // Weighted means and standard deviations of X, the raw row sums as weights
+  // (divisor: the sum of the weights p(i+), which is 1).
+  for (int k = 1; k <= m; ++k) {
+    sum(k) = 0;
+    sumsq(k) = 0;
+  }
+  for (int i = 1; i <= n; ++i)
+    for (int k = 1; k <= m; ++k) {
+      sum(k) = sum(k) + fi(i) * X(i, k);
+      sumsq(k) = sumsq(k) + fi(i) * X(i, k) * X(i, k);
+    }
+  for (int k = 1; k <= m; ++k) {
+    mean(k) = sum(k) / grandtotal;
+    sd(k) = std::sqrt((sumsq(k) - sum(k) * sum(k) / grandtotal) / grandtotal);
+  }
+  for (int k = 1; k <= m; ++k)
+    if (sd(k) == 0) zero_variance_stop(k, lang, iout);
+
+  for (int i = 1; i <= n; ++i)
+    for (int k = 1; k <= m; ++k) X(i, k) = (X(i, k) - mean(k)) / sd(k);
+
+  if (printlevel == 1 || printlevel == 4) {
+    empty_line(iout);
+    text_line(iout, {pick(qbar_heading, lang)});
+    empty_line(iout);
+    print_matrix(iout, qbar, n, p, mdim);
+    empty_line(iout);
+    if (m != 0) {
+      text_line(iout, {pick(standardized_x, lang)});
+      empty_line(iout);
+      print_matrix(iout, x, n, m, mdim);
+      empty_line(iout);
+    }
+  }
+}
+
+void complete_cca(const int& n, const int& p, const double* rowweight, double* sqrtrowweight,
+                  double* invsqrtrowweight, const double* colweight, double* sqrtcolweight,
+                  double* invsqrtcolweight, const double& total, const int& lang,
+                  const int& iout) {
+  for (int i = 0; i < n; ++i) {
+    sqrtrowweight[i] = std::sqrt(rowweight[i]);
+    invsqrtrowweight[i] = 1 / sqrtrowweight[i];
+  }
+  for (int j = 0; j < p; ++j) {
+    sqrtcolweight[j] = std::sqrt(colweight[j]);
+    invsqrtcolweight[j] = 1 / sqrtcolweight[j];
+  }
+  fixed_line(iout, {lit(pick(total_inertia, lang)), dfield(10, 5), nl()}, {total});
+}
