@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 
 std::string scratch_path(const std::string& name) {
-  const char* dir = std::getenv("CANORDO_TEST_TMP");
-  std::string base = dir ? dir : "/tmp/canordo_tests";
+  const char* dir = std::getenv("CANORDO_BUILD_DIR");
+  std::string base = dir ? std::string(dir) + "/tests/tmp" : "/tmp/canordo_tests";
   ::mkdir(base.c_str(), 0777);
   return base + "/" + name;
 }

@@ -1,0 +1,66 @@
+#include "support/run_program.h"
+
+#include <cstdlib>
+#include <sstream>
+#include <stdexcept>
+
+#include "support/test_support.h"
+
+namespace {
+
+std::string build_dir() {
+  const char* dir = std::getenv("CANORDO_BUILD_DIR");
+  return dir ? dir : ".";
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) out.push_back(line);
+  return out;
+}
+
+}  // namespace
+
+run_result run_program(const std::string& tag, const std::string& answers,
+                       const std::map<std::string, std::string>& files,
+                       const std::string& report_name, const std::string& program) {
+  run_result r;
+  r.dir = scratch_path("run_" + tag);
+  std::system(("rm -rf '" + r.dir + "' && mkdir -p '" + r.dir + "'").c_str());
+  for (const auto& [name, content] : files) write_file(r.dir + "/" + name, content);
+  write_file(r.dir + "/stdin", answers);
+  std::string cmd = "cd '" + r.dir + "' && setsid -w '" + build_dir() + "/" + program +
+                    "' < stdin > stdout 2> stderr";
+  int st = std::system(cmd.c_str());
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  r.screen = read_file(r.dir + "/stdout");
+  r.err = read_file(r.dir + "/stderr");
+  if (!report_name.empty()) r.report = read_file(r.dir + "/" + report_name);
+  return r;
+}
+
+std::vector<std::vector<double>> matrix_after(const std::string& report, const std::string& heading,
+                                              int rows, int cols, int occurrence) {
+  std::vector<std::string> lines = lines_of(report);
+  std::size_t k = 0;
+  int seen = 0;
+  for (; k < lines.size(); ++k)
+    if (lines[k] == heading && ++seen == occurrence) break;
+  if (k == lines.size()) throw std::runtime_error("heading not found: " + heading);
+  ++k;
+  if (k < lines.size() && lines[k].empty()) ++k;
+  std::vector<std::vector<double>> m(static_cast<std::size_t>(rows));
+  for (int i = 0; i < rows; ++i) {
+    while (static_cast<int>(m[i].size()) < cols) {
+      if (k >= lines.size()) throw std::runtime_error("matrix ends early after: " + heading);
+      const std::string& line = lines[k++];
+      // Fields of ten characters after the leading blank.
+      for (std::size_t pos = 1; pos + 10 <= line.size(); pos += 10)
+        m[i].push_back(std::strtod(line.substr(pos, 10).c_str(), nullptr));
+      if (cols == 0) break;
+    }
+  }
+  return m;
+}
