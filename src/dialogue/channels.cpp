@@ -379,6 +379,10 @@ void close_channel(int ch) {
   report.held.clear();  // a report still held was never written: the file stays as it was
   close_output(report);
   close_input(datafile);
+#ifdef CANORDO_FUZZING
+  sigprocmask(SIG_UNBLOCK, &ending_signals, nullptr);
+  throw run_ended{status};
+#endif
   std::exit(status);
 }
 
@@ -444,3 +448,20 @@ void pause_run(const char* message) {
   write_stderr(s);
   end_run(status_io);
 }
+
+#ifdef CANORDO_FUZZING
+void channels_reset() {
+  close_output(report);
+  report.held.clear();
+  report.hold = report.written = false;
+  report.writable = true;
+  report.name.clear();
+  close_input(datafile);
+  datafile.name.clear();
+  screen.used.store(0);
+  screen.open = true;
+  keyboard.pos = keyboard.len = 0;
+  keyboard.source_done = keyboard.ended = false;
+  keyboard.open = true;
+}
+#endif

@@ -66,6 +66,15 @@ void pause_run(const char* message);
 // Writes what is buffered, cuts and closes every open channel, exits with status.
 [[noreturn]] void end_run(int status);
 
+#ifdef CANORDO_FUZZING
+// Fuzzing builds read many inputs in one process: there, end_run throws this after
+// closing the channels, and channels_reset makes every channel new again.
+struct run_ended {
+  int status;
+};
+void channels_reset();
+#endif
+
 // Input/output failure: the four-part diagnostic on standard error, then end_run.
 //   context, error_text: first line "context: error_text"
 //   format: the "last format" text, or nullptr for none
