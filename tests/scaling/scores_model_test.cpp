@@ -5,7 +5,10 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "scaling/ordination_model.h"
 #include "scaling/report_check.h"
@@ -218,6 +221,40 @@ TEST(scaling_readme_example, runs_to_the_end_from_the_repository_root) {
     const std::string report = read_file(root + "/" + run.report);
     const model::run want = model::compute_run(dunes, run.method, 3, run.scaling);
     check::expect_report(report, want, run.scaling, 0, 2, run.answers);
+  }
+}
+
+// The expected files of the run_ transcripts hold figures that were checked when the
+// cases were written; they must keep agreeing with the model. The options are read
+// back from each case's answers, which hold one valid answer per line.
+TEST(scaling_transcripts, expected_reports_agree_with_the_model) {
+  namespace fs = std::filesystem;
+  const std::string source = std::string(__FILE__).substr(0, std::string(__FILE__).rfind("/tests/"));
+  std::vector<fs::path> cases;
+  for (const auto& entry : fs::directory_iterator(source + "/tests/e2e/cases"))
+    if (entry.path().filename().string().rfind("run_", 0) == 0) cases.push_back(entry.path());
+  ASSERT_FALSE(cases.empty());
+  for (const fs::path& dir : cases) {
+    const std::string name = dir.filename().string();
+    std::ifstream in(dir / "stdin");
+    std::vector<std::string> a;
+    for (std::string l; std::getline(in, l);) a.push_back(l);
+    ASSERT_GE(a.size(), 7u) << name;
+    options o;
+    std::size_t k = 0;
+    o.lang = std::stoi(a[k++]);
+    const bool to_file = std::stoi(a[k++]) == 2;
+    const std::string report_file = to_file ? "expected.file." + a[k++] : "expected.stdout";
+    const model::table t = model::parse_table(read_file((dir / a[k++]).string()));
+    o.method = std::stoi(a[k++]);
+    o.eigmethod = std::stoi(a[k++]);
+    if (t.m > 0) o.compute = std::stoi(a[k++]);
+    o.printlevel = std::stoi(a[k++]);
+    o.scaling = std::stoi(a[k++]);
+    const std::string report = read_file((dir / report_file).string());
+    ASSERT_FALSE(report.empty()) << name;
+    const model::run want = model::compute_run(t, o.method, o.compute, o.scaling);
+    check::expect_report(report, want, o.scaling, o.printlevel, o.lang, name + ", " + check::describe(o));
   }
 }
 
