@@ -13,6 +13,9 @@
 #   program                optional: the program to run (default canordo)
 #   mode                   optional: "pty" runs with a terminal as standard input;
 #                          default: no controlling terminal at all
+#   readonly               optional: names of copied files, one per line, that are made
+#                          read-only; the program then runs without the privilege to
+#                          write them anyway (when run as root)
 set -u
 case_dir=$1
 build_dir=$2
@@ -24,7 +27,7 @@ for f in "$case_dir"/* "$case_dir"/.[!.]*; do
   [ -e "$f" ] || continue
   base=$(basename "$f")
   case "$base" in
-    expected.*|program|mode) ;;
+    expected.*|program|mode|readonly) ;;
     *) cp -p "$f" "$scratch/$base" ;;
   esac
 done
@@ -37,11 +40,19 @@ mode=plain
 
 cd "$scratch" || exit 1
 touch stdin
+runner=()
+if [ -f "$case_dir/readonly" ]; then
+  while IFS= read -r f; do
+    [ -n "$f" ] && chmod a-w "$f"
+  done < "$case_dir/readonly"
+  # Root writes read-only files unless it gives up the overriding capabilities.
+  [ "$(id -u)" = 0 ] && runner=(setpriv --bounding-set -dac_override,-dac_read_search,-fowner)
+fi
 if [ "$mode" = pty ]; then
-  "$build_dir/tests/pty_run" stdin actual.stdout actual.stderr "$bin"
+  "${runner[@]}" "$build_dir/tests/pty_run" stdin actual.stdout actual.stderr "$bin"
   status=$?
 else
-  setsid -w "$bin" < stdin > actual.stdout 2> actual.stderr
+  setsid -w "${runner[@]}" "$bin" < stdin > actual.stdout 2> actual.stderr
   status=$?
 fi
 
