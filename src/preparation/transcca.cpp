@@ -7,7 +7,7 @@
 #include "dialogue/channels.h"
 #include "dialogue/texts.h"
 #include "kernels/matrix.h"
-#include "preparation/zerovariance.h"
+#include "preparation/datachecks.h"
 
 namespace {
 
@@ -26,6 +26,8 @@ void transcca(const int& n, const int& p, const int& m, const int& mdim, double*
   mat Y{y, mdim}, Q{qbar, mdim}, X{x, mdim};
   vec fi{rowsum}, pi{rowweight}, pj{colweight};
   vec sum{colsum}, sumsq{colsumsq}, mean{colmean}, sd{colsd};
+
+  check_contingency_table(n, p, mdim, y, lang, iout);
 
   // Row sums, column sums (held in colweight for now) and the grand total.
   for (int i = 1; i <= n; ++i) fi(i) = 0;
@@ -69,8 +71,7 @@ void transcca(const int& n, const int& p, const int& m, const int& mdim, double*
     mean(k) = sum(k) / grandtotal;
     sd(k) = std::sqrt((sumsq(k) - sum(k) * sum(k) / grandtotal) / grandtotal);
   }
-  for (int k = 1; k <= m; ++k)
-    if (sd(k) == 0) zero_variance_stop(k, lang, iout);
+  check_variances(n, m, mdim, x, colsd, lang, iout);
 
   for (int i = 1; i <= n; ++i)
     for (int k = 1; k <= m; ++k) X(i, k) = (X(i, k) - mean(k)) / sd(k);

@@ -8,7 +8,7 @@
 #include "dialogue/channels.h"
 #include "dialogue/texts.h"
 #include "kernels/matrix.h"
-#include "preparation/zerovariance.h"
+#include "preparation/datachecks.h"
 
 namespace {
 
@@ -54,8 +54,7 @@ void transrda(const int& n, const int& p, const int& m, const int& mdim, double*
     mean(k) = sum(k) / N;
     sd(k) = std::sqrt((sumsq(k) - sum(k) * sum(k) / N) / N1);
   }
-  for (int k = 1; k <= m; ++k)
-    if (sd(k) == 0) zero_variance_stop(k, lang, iout);
+  check_variances(n, m, mdim, x, colsd, lang, iout);
 
   for (int i = 1; i <= n; ++i)
     for (int k = 1; k <= m; ++k) X(i, k) = (X(i, k) - mean(k)) / sd(k);
