@@ -145,6 +145,23 @@ const std::string wide_no_x =
     "0 2 5 1 0\n"
     "2 0 1 6 2\n";
 
+// Twelve objects and thirteen variables: eleven axes, so that every row of numbers
+// runs over two lines.
+const std::string eleven_axes =
+    "12 13 0   eleven axes\n"
+    " 4 6 9 5 6 0 4 3 3 1 9 5 0\n"
+    " 4 5 1 9 5 8 8 8 7 4 1 1 9\n"
+    " 8 3 5 1 7 8 5 1 9 0 6 8 4\n"
+    " 9 2 1 2 2 3 7 2 9 0 2 5 3\n"
+    " 6 5 9 0 9 9 7 6 5 5 9 6 8\n"
+    " 9 0 0 3 8 7 6 6 9 2 4 5 9\n"
+    " 0 3 8 1 8 8 1 8 1 8 0 0 9\n"
+    " 4 7 8 3 5 6 7 4 2 5 3 7 8\n"
+    " 4 9 0 7 8 5 8 9 8 0 2 0 4\n"
+    " 0 2 9 2 8 5 6 4 6 9 8 4 2\n"
+    " 5 5 0 6 3 6 4 8 0 7 2 3 2\n"
+    " 1 3 6 8 2 1 1 9 9 0 0 1 9\n";
+
 // Every figure of the report of every kind of run, against the model: the total
 // line, the intermediate matrices, the eigenvalue reports, U (and U^), the scores
 // and the check records, each axis up to its sign.
@@ -152,7 +169,7 @@ TEST(scaling_model, every_figure_of_every_analysis) {
   const struct {
     const char* name;
     const std::string* data;
-  } tables[] = {{"tall", &tall_two_x}, {"wide", &wide_one_x}, {"nox", &wide_no_x}};
+  } tables[] = {{"tall", &tall_two_x}, {"wide", &wide_one_x}, {"nox", &wide_no_x}, {"eleven", &eleven_axes}};
   int count = 0;
   for (const auto& t : tables)
     for (int method : {1, 2})
