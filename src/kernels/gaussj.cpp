@@ -34,6 +34,8 @@ int pivotcol[MDIM];
 // Pauses on a column chosen as pivot more than once (possible only with entries that
 // are not numbers) and on a pivot of magnitude at most pivot_threshold; after either
 // pause the elimination goes on unchanged.
+namespace plain {
+
 void gaussj(double* a, const int& n) {
   if (n <= 0) stop_run("illogical nn in Gaussj.", status_stopped);
   assert(n <= MDIM);
@@ -94,3 +96,5 @@ void gaussj(double* a, const int& n) {
     if (prow(l) != pcol(l))
       for (int k = 1; k <= n; ++k) std::swap(A(k, prow(l)), A(k, pcol(l)));
 }
+
+}  // namespace plain

@@ -4,3 +4,8 @@
 #pragma once
 
 void gaussj(double* a, const int& n);
+
+// The plain elimination, row by row: the reference for the column-wise one.
+namespace plain {
+void gaussj(double* a, const int& n);
+}

@@ -10,6 +10,8 @@
 //   b [in]   nk x nc, leading dimension mdim
 //   c [out]  nr x nc, leading dimension mdim; must not be a or b. Only this block is
 //            written: with nk <= 0 it is all zeros, with nr <= 0 or nc <= 0 nothing is.
+namespace plain {
+
 void produit(const double* a, const double* b, double* c, const int& nr, const int& nk,
              const int& nc, const int& mdim) {
   cmat A{a, mdim}, B{b, mdim};
@@ -23,3 +25,5 @@ void produit(const double* a, const double* b, double* c, const int& nr, const i
       C(i, j) = sum;
     }
 }
+
+}  // namespace plain

@@ -6,3 +6,10 @@
 
 void produit(const double* a, const double* b, double* c, const int& nr, const int& nk,
              const int& nc, const int& mdim);
+
+// The plain triple loop, row by row: the reference that the blocked product must match
+// bit for bit, and the product of a build with CANORDO_PLAIN_KERNELS.
+namespace plain {
+void produit(const double* a, const double* b, double* c, const int& nr, const int& nk,
+             const int& nc, const int& mdim);
+}

@@ -46,6 +46,8 @@ double pythag(const double& a, const double& b) {
 //   ld [in]      leading dimension of a and v
 // Pauses when a singular value has not converged after 30 sweeps; if the run goes
 // on, that value is left as the last sweep made it (possibly negative).
+namespace plain {
+
 void svdcmp(const int& m, const int& n, double* a_, double* v_, double* w_, double* t_,
             const int& ld) {
   mat a{a_, ld}, v{v_, ld};
@@ -272,3 +274,5 @@ void svdcmp(const int& m, const int& n, double* a_, double* v_, double* w_, doub
     }
   }
 }
+
+}  // namespace plain

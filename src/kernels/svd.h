@@ -10,5 +10,12 @@
 void svdcmp(const int& m, const int& n, double* a, double* v, double* w, double* t,
             const int& ld);
 
+// The plain loops: the reference that the fast version must match bit for bit, and the
+// decomposition of a build with CANORDO_PLAIN_KERNELS.
+namespace plain {
+void svdcmp(const int& m, const int& n, double* a, double* v, double* w, double* t,
+            const int& ld);
+}
+
 // pythag: sqrt(a^2 + b^2) without overflow or destructive underflow.
 double pythag(const double& a, const double& b);

@@ -17,6 +17,8 @@
 //               the upper triangle is scratch; on exit holds the orthogonal Q
 //   d [out]     d(i) = T(i, i)
 //   e [out]     e(1) = 0, e(i) = T(i, i - 1) for i = 2..n
+namespace plain {
+
 void tred2(double* a_, const int& n, const int& ld, double* d_, double* e_) {
   mat a{a_, ld};
   vec d{d_}, e{e_};
@@ -185,3 +187,5 @@ void tqli(double* d_, double* e_, const int& n, const int& ld, double* z_) {
     }
   }
 }
+
+}  // namespace plain

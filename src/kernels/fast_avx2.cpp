@@ -1,0 +1,28 @@
+// The fast kernels compiled for AVX2, only ever called when the processor has it. The
+// target names AVX2 alone, not FMA: a product and a sum stay two roundings, exactly as
+// in the baseline build. Every header is included before the target changes, so no
+// inline function of the libraries is compiled here for AVX2.
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+#include "dialogue/channels.h"
+#include "kernels/fast.h"
+#include "kernels/simd.h"
+#include "kernels/svd.h"
+
+// The kernels pass vectors only between inlined functions (see simd.h).
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+namespace fast_avx2 {
+#include "kernels/fast_produit.inc"
+#include "kernels/fast_rotations.inc"
+#include "kernels/fast_tridiag.inc"
+#include "kernels/fast_svd.inc"
+#include "kernels/fast_gaussj.inc"
+}  // namespace fast_avx2
+
+#pragma GCC pop_options

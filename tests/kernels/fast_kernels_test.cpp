@@ -1,0 +1,328 @@
+// The fast kernels against the plain loops, bit for bit: every output array, compared
+// with memcmp over its whole storage (so a stray write outside the result block shows
+// too), for each instruction set the processor runs. Inputs are fixed-seed random
+// matrices of the shapes the program gives the kernels: cross-products of wide and tall
+// tables, the tables themselves and their transposes, rank-deficient and structured
+// cases, every order from 1 to 60 and the capacity order 500.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "kernels/fast.h"
+#include "kernels/gaussj.h"
+#include "kernels/kernel_checks.h"
+#include "kernels/produit.h"
+#include "kernels/svd.h"
+#include "kernels/tridiag.h"
+
+namespace {
+
+using kernel_checks::matrix;
+using kernel_checks::uniform;
+
+// One set of fast kernels, as the dispatcher would call it.
+struct kernel_set {
+  const char* name;
+  void (*produit)(const double*, const double*, double*, const int&, const int&, const int&,
+                  const int&);
+  void (*gaussj)(double*, const int&, const int&);
+  void (*tred2)(double*, const int&, const int&, double*, double*);
+  void (*tqli)(double*, double*, const int&, const int&, double*);
+  void (*svdcmp)(const int&, const int&, double*, double*, double*, double*, const int&);
+};
+
+std::vector<kernel_set> kernel_sets() {
+  std::vector<kernel_set> sets = {{"baseline", fast_baseline::produit, fast_baseline::gaussj,
+                                   fast_baseline::tred2, fast_baseline::tqli,
+                                   fast_baseline::svdcmp}};
+  if (has_avx2())
+    sets.push_back({"avx2", fast_avx2::produit, fast_avx2::gaussj, fast_avx2::tred2,
+                    fast_avx2::tqli, fast_avx2::svdcmp});
+  return sets;
+}
+
+// Where the arrays differ first, or "" when they are the same bits.
+std::string first_difference(const std::vector<double>& want, const std::vector<double>& got,
+                             int ld) {
+  if (want.size() == got.size() &&
+      std::memcmp(want.data(), got.data(), want.size() * sizeof(double)) == 0)
+    return "";
+  for (std::size_t p = 0; p < want.size() && p < got.size(); ++p)
+    if (std::memcmp(&want[p], &got[p], sizeof(double)) != 0)
+      return "first at (" + std::to_string(p % ld + 1) + ", " + std::to_string(p / ld + 1) +
+             "): " + std::to_string(want[p]) + " plain, " + std::to_string(got[p]) + " fast";
+  return "sizes differ";
+}
+
+#define EXPECT_SAME_BITS(want, got, ld, what) \
+  EXPECT_EQ(first_difference(want, got, ld), "") << what
+
+// Storage of ld x cols doubles filled with a marker, so that the parts a kernel must not
+// write are compared too.
+matrix storage(int rows, int cols, int ld) {
+  matrix x(rows, cols, ld);
+  for (double& v : x.a) v = -7.25;
+  return x;
+}
+
+matrix random_table(int rows, int cols, int ld) {
+  matrix x = storage(rows, cols, ld);
+  for (int j = 1; j <= cols; ++j)
+    for (int i = 1; i <= rows; ++i) x(i, j) = uniform();
+  return x;
+}
+
+// Non-negative counts with many zeros, centred by column: the analysed matrix of a PCA.
+matrix centred_counts(int rows, int cols, int ld) {
+  matrix x = storage(rows, cols, ld);
+  for (int j = 1; j <= cols; ++j) {
+    double mean = 0.0;
+    for (int i = 1; i <= rows; ++i) {
+      const double u = uniform();
+      x(i, j) = u < 0.0 ? 0.0 : std::floor(40.0 * u);
+      mean += x(i, j);
+    }
+    mean /= rows;
+    for (int i = 1; i <= rows; ++i) x(i, j) -= mean;
+  }
+  return x;
+}
+
+// A table of rank r: the product of random rows x r and r x cols factors.
+matrix low_rank(int rows, int cols, int r, int ld) {
+  const matrix f = random_table(rows, r, rows), g = random_table(r, cols, r);
+  matrix x = storage(rows, cols, ld);
+  for (int j = 1; j <= cols; ++j)
+    for (int i = 1; i <= rows; ++i) {
+      double s = 0.0;
+      for (int k = 1; k <= r; ++k) s += f(i, k) * g(k, j);
+      x(i, j) = s;
+    }
+  return x;
+}
+
+matrix transposed(const matrix& x, int ld) {
+  matrix t = storage(x.n, x.m, ld);
+  for (int j = 1; j <= x.n; ++j)
+    for (int i = 1; i <= x.m; ++i) t(j, i) = x(i, j);
+  return t;
+}
+
+// D'D (tall, p x p) or DD' (wide, n x n), formed by the plain product as the program does.
+matrix cross_product(const matrix& d, int ld) {
+  const bool wide = d.m < d.n;
+  const matrix z = transposed(d, ld);
+  const int order = wide ? d.m : d.n;
+  matrix c = storage(order, order, ld);
+  if (wide)
+    plain::produit(d.a.data(), z.a.data(), c.data(), d.m, d.n, d.m, ld);
+  else
+    plain::produit(z.a.data(), d.a.data(), c.data(), d.n, d.m, d.n, ld);
+  return c;
+}
+
+struct table_case {
+  std::string what;
+  matrix d;
+};
+
+// Tables of the program's shapes; each is analysed as it is and through its transpose.
+std::vector<table_case> tables() {
+  kernel_checks::reset_random();
+  std::vector<table_case> cases;
+  for (int n = 1; n <= 60; ++n)
+    cases.push_back({"square " + std::to_string(n), random_table(n, n, 100)});
+  for (int n : {2, 3, 7, 13, 31, 45, 60})
+    for (int p : {1, 4, 9, 17, 30, 59}) {
+      if (n == p) continue;
+      cases.push_back({"counts " + std::to_string(n) + " x " + std::to_string(p),
+                       centred_counts(n, p, 100)});
+    }
+  cases.push_back({"rank 3 of 40 x 25", low_rank(40, 25, 3, 100)});
+  cases.push_back({"rank 5 of 20 x 50", low_rank(20, 50, 5, 100)});
+  matrix holes = random_table(30, 20, 100);
+  for (int i = 1; i <= 30; ++i) holes(i, 4) = holes(i, 11) = 0.0;
+  for (int j = 1; j <= 20; ++j) holes(7, j) = 0.0;
+  cases.push_back({"zero rows and columns", holes});
+  matrix signs = storage(12, 12, 100);  // zeros of both signs and exact small integers
+  for (int j = 1; j <= 12; ++j)
+    for (int i = 1; i <= 12; ++i) signs(i, j) = (i * j) % 5 == 0 ? -0.0 : double((i + j) % 4);
+  cases.push_back({"signed zeros and integers", signs});
+  return cases;
+}
+
+// The capacity shapes, with the program's leading dimension 500.
+std::vector<table_case> capacity_tables() {
+  kernel_checks::reset_random();
+  return {{"counts 500 x 500", centred_counts(500, 500, 500)},
+          {"counts 500 x 200", centred_counts(500, 200, 500)},
+          {"counts 400 x 500", centred_counts(400, 500, 500)},
+          {"rank 50 of 500 x 500", low_rank(500, 500, 50, 500)}};
+}
+
+void check_produit(const matrix& a, const matrix& b, int nr, int nk, int nc,
+                   const std::string& what) {
+  const int ld = a.ld;
+  matrix want = storage(ld, ld, ld);
+  plain::produit(a.a.data(), b.a.data(), want.data(), nr, nk, nc, ld);
+  for (const kernel_set& k : kernel_sets()) {
+    matrix got = storage(ld, ld, ld);
+    k.produit(a.a.data(), b.a.data(), got.data(), nr, nk, nc, ld);
+    EXPECT_SAME_BITS(want.a, got.a, ld, k.name << " produit, " << what);
+  }
+}
+
+// The products the program forms: D'D and DD' (A the exact transpose of B, which the fast
+// product takes as symmetric), D times a block of eigenvectors, and unrelated factors.
+void produit_cases(const table_case& t) {
+  const matrix& d = t.d;
+  const int ld = d.ld, n = d.m, p = d.n;
+  const matrix z = transposed(d, ld);
+  check_produit(z, d, p, n, p, t.what + ": D'D");
+  check_produit(d, z, n, p, n, t.what + ": DD'");
+  matrix u = random_table(p, p, ld);
+  const int naxes = std::max(1, std::min(n, p) / 2);
+  check_produit(d, u, n, p, naxes, t.what + ": D U");
+  check_produit(d, u, n, p, std::min(n, p), t.what + ": D U, all axes");
+  // Nearly the transpose: one element differs, so the product must not be mirrored.
+  matrix z2 = z;
+  z2(p, n) += 1.0;
+  check_produit(z2, d, p, n, p, t.what + ": almost D'D");
+}
+
+TEST(fast_kernels, produit_matches_the_plain_loop) {
+  for (const table_case& t : tables()) produit_cases(t);
+  for (const table_case& t : capacity_tables()) produit_cases(t);
+  // No inner terms, and sizes of zero.
+  const matrix a = random_table(9, 9, 100), b = random_table(9, 9, 100);
+  check_produit(a, b, 9, 0, 7, "nk = 0");
+  check_produit(a, b, 0, 9, 7, "nr = 0");
+  check_produit(a, b, 9, 9, 0, "nc = 0");
+}
+
+// tred2 then tqli on the cross-product of a table: the matrix, d and e after each step.
+void check_eigen(const matrix& c, const std::string& what) {
+  const int ld = c.ld, n = c.m;
+  matrix want = c;
+  std::vector<double> wd(ld, 3.5), we(ld, 3.5);
+  plain::tred2(want.data(), n, ld, wd.data(), we.data());
+  const matrix want_q = want;
+  const std::vector<double> want_d = wd, want_e = we;
+  plain::tqli(wd.data(), we.data(), n, ld, want.data());
+  for (const kernel_set& k : kernel_sets()) {
+    matrix got = c;
+    std::vector<double> gd(ld, 3.5), ge(ld, 3.5);
+    k.tred2(got.data(), n, ld, gd.data(), ge.data());
+    EXPECT_SAME_BITS(want_q.a, got.a, ld, k.name << " tred2 Q, " << what);
+    EXPECT_SAME_BITS(want_d, gd, ld, k.name << " tred2 d, " << what);
+    EXPECT_SAME_BITS(want_e, ge, ld, k.name << " tred2 e, " << what);
+    // tqli from the plain tred2's output, so that a difference is pinned to one routine.
+    got = want_q;
+    gd = want_d;
+    ge = want_e;
+    k.tqli(gd.data(), ge.data(), n, ld, got.data());
+    EXPECT_SAME_BITS(want.a, got.a, ld, k.name << " tqli eigenvectors, " << what);
+    EXPECT_SAME_BITS(wd, gd, ld, k.name << " tqli eigenvalues, " << what);
+    EXPECT_SAME_BITS(we, ge, ld, k.name << " tqli e, " << what);
+  }
+}
+
+TEST(fast_kernels, tred2_and_tqli_match_the_plain_loops) {
+  for (const table_case& t : tables()) check_eigen(cross_product(t.d, t.d.ld), t.what);
+  // Symmetric matrices that are not cross-products: random, diagonal (no sweep at all),
+  // repeated eigenvalues, and rows with nothing left of the diagonal.
+  kernel_checks::reset_random();
+  for (int n : {1, 2, 3, 8, 9, 33, 64, 100}) {
+    matrix s = storage(n, n, 100);
+    for (int j = 1; j <= n; ++j)
+      for (int i = j; i <= n; ++i) s(i, j) = s(j, i) = uniform();
+    check_eigen(s, "random symmetric " + std::to_string(n));
+  }
+  matrix diag = storage(6, 6, 100);
+  for (int j = 1; j <= 6; ++j)
+    for (int i = 1; i <= 6; ++i) diag(i, j) = i == j ? double(7 - i) : 0.0;
+  check_eigen(diag, "diagonal");
+  matrix twice = storage(10, 10, 100);
+  for (int j = 1; j <= 10; ++j)
+    for (int i = 1; i <= 10; ++i) twice(i, j) = (i == j ? 2.0 : 0.0) + (i + j == 11 ? 1.0 : 0.0);
+  check_eigen(twice, "repeated eigenvalues");
+  for (const table_case& t : capacity_tables()) check_eigen(cross_product(t.d, 500), t.what);
+}
+
+void check_svd(const matrix& x, const std::string& what) {
+  const int ld = x.ld, m = x.m, n = x.n;
+  matrix want = x, wv = storage(n, n, ld);
+  std::vector<double> ww(ld, 3.5), wt(ld, 3.5);
+  plain::svdcmp(m, n, want.data(), wv.data(), ww.data(), wt.data(), ld);
+  for (const kernel_set& k : kernel_sets()) {
+    matrix got = x, gv = storage(n, n, ld);
+    std::vector<double> gw(ld, 3.5), gt(ld, 3.5);
+    k.svdcmp(m, n, got.data(), gv.data(), gw.data(), gt.data(), ld);
+    EXPECT_SAME_BITS(want.a, got.a, ld, k.name << " svdcmp U, " << what);
+    EXPECT_SAME_BITS(wv.a, gv.a, ld, k.name << " svdcmp V, " << what);
+    EXPECT_SAME_BITS(ww, gw, ld, k.name << " svdcmp w, " << what);
+    EXPECT_SAME_BITS(wt, gt, ld, k.name << " svdcmp t, " << what);
+  }
+}
+
+TEST(fast_kernels, svdcmp_matches_the_plain_loops) {
+  for (const table_case& t : tables()) {
+    // The program decomposes D when it is tall and D' when it is wide.
+    if (t.d.m >= t.d.n)
+      check_svd(t.d, t.what);
+    else
+      check_svd(transposed(t.d, t.d.ld), t.what + ", transposed");
+  }
+  // Fewer rows than columns, which the routine accepts too.
+  kernel_checks::reset_random();
+  check_svd(random_table(3, 8, 100), "3 x 8");
+  check_svd(random_table(17, 40, 100), "17 x 40");
+  for (const table_case& t : capacity_tables())
+    check_svd(t.d.m >= t.d.n ? t.d : transposed(t.d, 500), t.what);
+}
+
+TEST(fast_kernels, gaussj_matches_the_plain_loop) {
+  // The plain gaussj has the build's capacity as leading dimension: 100 here.
+  constexpr int ld = 100;
+  kernel_checks::reset_random();
+  std::vector<matrix> cases;
+  for (int n = 1; n <= 60; ++n) cases.push_back(random_table(n, n, ld));
+  for (int n : {75, 99, 100}) cases.push_back(random_table(n, n, ld));
+  // X'X of standardised explanatory variables, as the regression inverts it.
+  for (int n : {2, 5, 30, 50}) {
+    const int rows = std::min(3 * n, ld);
+    const matrix x = random_table(rows, n, ld);
+    matrix c = storage(n, n, ld);
+    const matrix xt = transposed(x, ld);
+    plain::produit(xt.a.data(), x.a.data(), c.data(), n, rows, n, ld);
+    cases.push_back(c);
+  }
+  // Ties between candidate pivots: the last one in row order must win.
+  matrix ties = storage(6, 6, ld);
+  for (int j = 1; j <= 6; ++j)
+    for (int i = 1; i <= 6; ++i) ties(i, j) = ((i + 2 * j) % 3) - 1.0 + (i == j ? 4.0 : 0.0);
+  cases.push_back(ties);
+  matrix perm = storage(5, 5, ld);
+  const int to[] = {3, 1, 5, 2, 4};
+  for (int j = 1; j <= 5; ++j)
+    for (int i = 1; i <= 5; ++i) perm(i, j) = to[i - 1] == j ? 1.0 : 0.0;
+  cases.push_back(perm);
+
+  for (const matrix& c : cases) {
+    const int n = c.m;
+    matrix want = c;
+    plain::gaussj(want.data(), n);
+    for (const kernel_set& k : kernel_sets()) {
+      matrix got = c;
+      k.gaussj(got.data(), n, ld);
+      EXPECT_SAME_BITS(want.a, got.a, ld, k.name << " gaussj, order " << n);
+    }
+  }
+}
+
+}  // namespace
