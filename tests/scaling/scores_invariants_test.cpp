@@ -55,7 +55,7 @@ struct printed_analysis {
 // The report of one run and the number of axes of each of its analyses, in order.
 std::vector<printed_analysis> analyses_of(const std::string& tag, const std::string& data, const options& o) {
   const model::table t = model::parse_table(data);
-  const run_result r = run_program(tag, check::answers(o, t.m > 0), {{"data.txt", data}}, "report.txt");
+  const run_result r = run_program("scal_" + tag, check::answers(o, t.m > 0), {{"data.txt", data}}, "report.txt");
   EXPECT_EQ(r.status, 0) << r.err;
   const model::run want = model::compute_run(t, o.method, o.compute, o.scaling);
   std::vector<printed_analysis> out;

@@ -31,7 +31,7 @@ bool ends_with(const std::string& s, const std::string& tail) {
 
 run_result run_with(const std::string& tag, const std::string& data, const options& o) {
   const bool explanatory = model::parse_table(data).m > 0;
-  run_result r = run_program(tag, check::answers(o, explanatory), {{"data.txt", data}}, "report.txt");
+  run_result r = run_program("scal_" + tag, check::answers(o, explanatory), {{"data.txt", data}}, "report.txt");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(ends_with(r.screen, o.lang == 1 ? closing_fr : closing_en)) << r.screen;
   return r;
@@ -217,7 +217,7 @@ TEST(scaling_readme_example, runs_to_the_end_from_the_repository_root) {
   const std::string source = std::string(__FILE__).substr(0, std::string(__FILE__).rfind("/tests/"));
   const char* build = std::getenv("CANORDO_BUILD_DIR");
   ASSERT_NE(build, nullptr);
-  const std::string root = scratch_path("readme_root");
+  const std::string root = scratch_path("scal_readme_root");
   ASSERT_EQ(std::system(("rm -rf '" + root + "' && mkdir -p '" + root + "' && cp -r '" + source +
                          "/examples' '" + root + "/'").c_str()),
             0);
