@@ -4,6 +4,7 @@
 #include "dialogue/dialogue.h"
 
 #include <algorithm>
+#include <climits>
 #include <string>
 
 #include "dialogue/channels.h"
@@ -86,8 +87,12 @@ void ask(const bilingual (&lines)[N], int lang, int& v, int lo, int hi) {
   } while (!in_range(v, lo, hi));
 }
 
-// Computed in 64 bits: the counts of a faulty data file may be near the 32-bit limits.
-int smallest(long long a, long long b) { return static_cast<int>(std::min(a, b)); }
+// Computed in 64 bits: the counts of a faulty data file may be near the 32-bit limits,
+// so that n - 1 or p - 1 can fall below them. The result stays the smallest of the
+// terms: below the 32-bit range it is the lowest 32-bit value, never a wrapped one.
+int smallest(long long a, long long b) {
+  return static_cast<int>(std::max<long long>(std::min(a, b), INT_MIN));
+}
 int smallest(long long a, long long b, long long c) { return smallest(a, std::min(b, c)); }
 
 }  // namespace
