@@ -1,5 +1,7 @@
 #include "support/run_program.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
@@ -8,9 +10,16 @@
 
 namespace {
 
+// The build folder: from ctest's environment, else two levels above this test
+// program (it lives in <build>/tests/).
 std::string build_dir() {
-  const char* dir = std::getenv("CANORDO_BUILD_DIR");
-  return dir ? dir : ".";
+  if (const char* dir = std::getenv("CANORDO_BUILD_DIR")) return dir;
+  char self[4096];
+  ssize_t k = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (k <= 0) return ".";
+  std::string path(self, static_cast<std::size_t>(k));
+  for (int up = 0; up < 2; ++up) path = path.substr(0, path.rfind('/'));
+  return path;
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -59,7 +68,6 @@ std::vector<std::vector<double>> matrix_after(const std::string& report, const s
       // Fields of ten characters after the leading blank.
       for (std::size_t pos = 1; pos + 10 <= line.size(); pos += 10)
         m[i].push_back(std::strtod(line.substr(pos, 10).c_str(), nullptr));
-      if (cols == 0) break;
     }
   }
   return m;
