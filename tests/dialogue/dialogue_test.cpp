@@ -76,6 +76,55 @@ TEST(dialogue, options_and_the_largest_numbers_of_eigenvalues) {
   }
 }
 
+// Reads count answers from the keyboard, each into a variable holding -7 before, and
+// writes them to standard error.
+[[noreturn]] void read_answers(const std::string& answers, int count) {
+  ::dup2(::open(answers.c_str(), O_RDONLY), 0);
+  channels_init();
+  std::string s;
+  for (int k = 0; k < count; ++k) {
+    int v = -7;
+    read_answer(v);
+    s += (k ? " " : "") + std::to_string(v);
+  }
+  s += "\n";
+  (void)!::write(2, s.data(), s.size());
+  std::exit(0);
+}
+
+TEST(read_answer, one_integer_per_line) {
+  const struct {
+    const char* typed;
+    int count;
+    const char* want;
+  } cases[] = {
+      {"2\n", 1, "2\n"},
+      {"  2\n\t3\n", 2, "2 3\n"},
+      {"+2\n02\n-02\n", 3, "2 2 -2\n"},
+      {"\n\n  \t\n3\n", 1, "3\n"},  // empty lines are not answers
+      {"2,5\n4\n", 2, "2 4\n"},
+      {"2 3\n4\n", 2, "2 4\n"},         // the rest of the line is discarded
+      {"2x\n", 1, "2\n"},
+      {"2+3\n2-1\n", 2, "2000 0\n"},
+      {"3*2\n", 1, "2\n"},
+      // null answers keep the value, and discard the rest of their line too
+      {",\n/\n3*\n", 3, "-7 -7 -7\n"},
+      {",5\n4\n", 2, "-7 4\n"},
+      {"/ 5\n4\n", 2, "-7 4\n"},
+      {"99999999999\n-2147483649\n2147483647\n", 3, "-2147483648 -2147483648 2147483647\n"},
+      {"1\r\n2\r\n", 2, "1 2\n"},
+      {"1\n2", 2, "1 2\n"},  // a last answer without a line end
+  };
+  int k = 0;
+  for (const auto& c : cases) {
+    const std::string answers =
+        scratch_path("answers_" + std::to_string(::getpid()) + "_" + std::to_string(++k));
+    write_file(answers, c.typed);
+    EXPECT_EXIT(read_answers(answers, c.count), testing::ExitedWithCode(0), testing::Eq(c.want))
+        << "typed '" << c.typed << "'";
+  }
+}
+
 TEST(dialogue, report_to_a_file_in_french) {
   const std::string tag = "dialogue_fr_" + std::to_string(::getpid());
   const std::string data = scratch_path(tag + ".txt");
