@@ -2,6 +2,7 @@
 // p values of Y and its m values of X, all read in free format.
 #include "input/readdata.h"
 
+#include <cmath>
 #include <string>
 
 #include "dialogue/channels.h"
@@ -26,10 +27,28 @@ const bilingual too_large{" Matrice Y trop grande. Redimensionnez le programme."
                           " The Y matrix is too large. Redimension the program."};
 const bilingual too_many_x{" La matrice X contient trop de variables explicatives (m > n).",
                            " The X matrix contains too many explanatory variables (m > n)."};
+const bilingual too_few_objects{" La matrice Y contient moins de deux objets (n < 2).",
+                                " The Y matrix contains fewer than two objects (n < 2)."};
+const bilingual no_response{" La matrice Y ne contient aucune variable reponse (p < 1).",
+                            " The Y matrix contains no response variable (p < 1)."};
+const bilingual not_finite{"Valeur non finie pour ", "Value not finite for "};
+const bilingual object_no{"objet no ", "object no. "};
+const bilingual variable_y{", variable Y no ", ", variable Y no. "};
+const bilingual variable_x{", variable X no ", ", variable X no. "};
 
 [[noreturn]] void refuse(const bilingual& message, int lang, int iout) {
   fixed_line(iout, {lit(pick(message, lang))});
   stop_run(nullptr, status_stopped);
+}
+
+// A value that is not a finite number (1e999 read as infinity) would run through
+// every later step; the run stops naming its object and variable.
+void check_finite(int i, const mat& M, int count, const bilingual& variable, int lang, int iout) {
+  for (int j = 1; j <= count; ++j)
+    if (!std::isfinite(M(i, j))) {
+      text_line(iout, {pick(not_finite, lang), pick(object_no, lang), i, pick(variable, lang), j});
+      stop_run(nullptr, status_stopped);
+    }
 }
 
 }  // namespace
@@ -66,6 +85,9 @@ void readdata(int& n, int& p, int& m, const int& mdim, double* y, double* x, con
 
   if (n > mdim || p > mdim) refuse(too_large, lang, iout);
   if (m > n) refuse(too_many_x, lang, iout);
+  // The analyses divide by n - 1 and need a response variable.
+  if (n < 2) refuse(too_few_objects, lang, iout);
+  if (p < 1) refuse(no_response, lang, iout);
 
   mat Y{y, mdim}, X{x, mdim};
   for (int i = 1; i <= n; ++i) {
@@ -73,5 +95,7 @@ void readdata(int& n, int& p, int& m, const int& mdim, double* y, double* x, con
     for (int j = 1; j <= p; ++j) list_real(Y(i, j));
     for (int k = 1; k <= m; ++k) list_real(X(i, k));
     list_end();
+    check_finite(i, Y, p, variable_y, lang, iout);
+    check_finite(i, X, m, variable_x, lang, iout);
   }
 }

@@ -37,6 +37,16 @@ struct report_case {
 
 TEST(bad_data, stops_with_its_message_on_the_report) {
   const report_case cases[] = {
+      // Counts that give no analysis, after the echo of the counts.
+      {"one_object", answers(1, false), "1 2 0\n1 2\n",
+       " The Y matrix contains fewer than two objects (n < 2)."},
+      {"no_response_fr", answers_fr(1, false), "3 0 0\n\n\n\n",
+       " La matrice Y ne contient aucune variable reponse (p < 1)."},
+      // A value too large for a double.
+      {"infinite_value", answers(1, false), "2 2 0\n1 2\n3 4e400\n",
+       " Value not finite for object no.  2, variable Y no.  2"},
+      {"infinite_value_fr", answers_fr(1), "2 1 1\n1 2\n-1e999 4\n",
+       " Valeur non finie pour objet no  2, variable Y no  1"},
       // A correspondence analysis needs a table it can weight.
       {"ca_negative", answers(2, false), "3 2 0\n1 2\n3 -1\n-2 4\n",
        " Negative value in Y for object no.  2, variable Y no.  2"},

@@ -6,6 +6,7 @@
 #include "input/readdata.h"
 
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -77,12 +78,10 @@ TEST(readdata, places_each_record_in_y_and_x) {
       // counts over several lines, carriage returns, exponents
       {"2\r\n1\r\n1\r\n1.5D1 -2.5-1\r\n4E-1,+.5\r\n", "2 1 1 | 15 ; 0.4 | -0.25 ; 0.5 | outside 0\n"},
       // counts the record does not give stay 0; each object still takes its line
-      {"2 /\n9\n9\n", "2 0 0 | ; | ; | outside 0\n"},
-      {"1,,,\n\n", "1 0 0 | | | outside 0\n"},
-      // counts of zero or less read no values
-      {"0 5 0\n", "0 5 0 | | | outside 0\n"},
-      {"-1 5 -3\n", "-1 5 -3 | | | outside 0\n"},
-      {"2 0 1\n7\n8\n", "2 0 1 | ; | 7 ; 8 | outside 0\n"},
+      {"2 1 /\n9\n9\n", "2 1 0 | 9 ; 9 | ; | outside 0\n"},
+      {"2,1,,\n\n4\n5\n", "2 1 0 | 4 ; 5 | ; | outside 0\n"},
+      // a count of zero or less reads no values of that kind
+      {"2 1 -3\n7\n8\n", "2 1 -3 | 7 ; 8 | ; | outside 0\n"},
       // as many explanatory variables as objects
       {"3 3 3\n1 2 3 4 5 6\n6*2\n3*1 3*0 extra\n",
        "3 3 3 | 1 2 3 ; 2 2 2 ; 1 1 1 | 4 5 6 ; 2 2 2 ; 0 0 0 | outside 0\n"},
@@ -97,6 +96,75 @@ TEST(readdata, places_each_record_in_y_and_x) {
     write_file(answers, data + "\n");
     EXPECT_EXIT(read_and_report(answers), testing::ExitedWithCode(0), testing::Eq(c.want))
         << "data '" << c.data << "'";
+  }
+}
+
+// Counts that give no analysis end the run after the echo: fewer than two objects,
+// or no response variable (the message goes to the screen here).
+[[noreturn]] void read_counts_only(const std::string& answers) {
+  int in = ::open(answers.c_str(), O_RDONLY);
+  ::dup2(in, 0);
+  channels_init();
+  static double y[mdim * mdim], x[mdim * mdim];
+  int n = 0, p = 0, m = 0;
+  readdata(n, p, m, mdim, y, x, 2, 6);
+  std::exit(0);
+}
+
+TEST(readdata, refuses_counts_that_give_no_analysis) {
+  const struct {
+    const char* data;
+    const char* message;
+  } cases[] = {
+      {"1 3 1\n1 2 3 4\n", " The Y matrix contains fewer than two objects \\(n < 2\\)\\.\n$"},
+      {"0 5 0\n", "fewer than two objects"},
+      {"-1 5 -3\n", "fewer than two objects"},
+      {"1,,,\n\n", "fewer than two objects"},
+      {"2 /\n9\n9\n", " The Y matrix contains no response variable \\(p < 1\\)\\.\n$"},
+      {"2 0 1\n7\n8\n", "no response variable"},
+      {"3 -4 0\n", "no response variable"},
+  };
+  int count = 0;
+  for (const auto& c : cases) {
+    const std::string tag = "readdata_refused_" + std::to_string(::getpid()) + "_" + std::to_string(++count);
+    const std::string data = scratch_path(tag + ".txt");
+    const std::string answers = scratch_path(tag + ".answers");
+    write_file(data, c.data);
+    write_file(answers, data + "\n");
+    const std::string out = scratch_path(tag + ".out");
+    EXPECT_EXIT(
+        {
+          ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666), 1);
+          read_counts_only(answers);
+        },
+        testing::ExitedWithCode(3), "");
+    EXPECT_THAT(read_file(out), testing::ContainsRegex(c.message)) << "data '" << c.data << "'";
+  }
+}
+
+TEST(readdata, refuses_a_value_that_is_not_finite) {
+  const struct {
+    const char* data;
+    const char* message;
+  } cases[] = {
+      {"2 2 1\n1 2 3\n4 1e999 5\n", " Value not finite for object no\\.  2, variable Y no\\.  2\n$"},
+      {"2 1 2\n1 2 -1D400\n4 5 6\n", " Value not finite for object no\\.  1, variable X no\\.  2\n$"},
+  };
+  int count = 0;
+  for (const auto& c : cases) {
+    const std::string tag = "readdata_finite_" + std::to_string(::getpid()) + "_" + std::to_string(++count);
+    const std::string data = scratch_path(tag + ".txt");
+    const std::string answers = scratch_path(tag + ".answers");
+    write_file(data, c.data);
+    write_file(answers, data + "\n");
+    const std::string out = scratch_path(tag + ".out");
+    EXPECT_EXIT(
+        {
+          ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666), 1);
+          read_counts_only(answers);
+        },
+        testing::ExitedWithCode(3), "");
+    EXPECT_THAT(read_file(out), testing::ContainsRegex(c.message)) << "data '" << c.data << "'";
   }
 }
 
