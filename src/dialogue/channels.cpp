@@ -173,6 +173,20 @@ std::string pad_name(const std::string& s) {
   return out;
 }
 
+// A named pipe is opened for one direction only, without waiting for the other end:
+// opened for both, reading would never meet the end of the data and writing would
+// wait forever for a reader. Reading a pipe that has no writer meets the end at once;
+// a report pipe without a reader cannot be opened.
+int open_pipe(const std::string& path, bool for_report) {
+  int fd = ::open(path.c_str(), (for_report ? O_WRONLY : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    int err = errno;
+    io_failure(for_report ? unit_report : unit_data, "open", std::strerror(err), nullptr, false);
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
 }  // namespace
 
 in_channel& input_channel(int ch) { return ch == unit_data ? datafile : keyboard; }
@@ -307,10 +321,16 @@ void open_by_name(int ch, const std::string& name) {
   if (path.empty()) io_failure(ch, "open", "null file name", nullptr, false);
 
   bool writable = true;
-  int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    writable = false;
-    fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  int fd = -1;
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
+    fd = open_pipe(path, ch == unit_report);
+  } else {
+    fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+      writable = false;
+      fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    }
   }
   if (fd < 0) {
     writable = true;

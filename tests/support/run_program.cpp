@@ -34,13 +34,14 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 run_result run_program(const std::string& tag, const std::string& answers,
                        const std::map<std::string, std::string>& files,
-                       const std::string& report_name, const std::string& program) {
+                       const std::string& report_name, const std::string& program,
+                       bool fresh) {
   run_result r;
   r.dir = scratch_path("run_" + tag);
-  std::system(("rm -rf '" + r.dir + "' && mkdir -p '" + r.dir + "'").c_str());
+  if (fresh) std::system(("rm -rf '" + r.dir + "' && mkdir -p '" + r.dir + "'").c_str());
   for (const auto& [name, content] : files) write_file(r.dir + "/" + name, content);
   write_file(r.dir + "/stdin", answers);
-  std::string cmd = "cd '" + r.dir + "' && setsid -w '" + build_dir() + "/" + program +
+  std::string cmd = "cd '" + r.dir + "' && timeout -s KILL 60 setsid -w '" + build_dir() + "/" + program +
                     "' < stdin > stdout 2> stderr";
   int st = std::system(cmd.c_str());
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;

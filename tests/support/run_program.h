@@ -16,11 +16,13 @@ struct run_result {
 // Runs program ("canordo" or "canordo-small") in a fresh scratch folder named after
 // tag, with the given answers on standard input and no controlling terminal; files
 // maps file names to contents written into the folder first. report_name, when not
-// empty, is read back into run_result::report.
+// empty, is read back into run_result::report. With fresh false the folder of an
+// earlier run of the same tag is kept as it is. A run that hangs is killed after
+// a minute (status 137).
 run_result run_program(const std::string& tag, const std::string& answers,
                        const std::map<std::string, std::string>& files,
                        const std::string& report_name = "",
-                       const std::string& program = "canordo");
+                       const std::string& program = "canordo", bool fresh = true);
 
 // The values of the rows x cols matrix printed after the given heading line (the
 // occurrence-th such line, from 1); an empty line right after the heading is skipped.
