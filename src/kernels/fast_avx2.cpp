@@ -1,14 +1,14 @@
 // The fast kernels compiled for AVX2, only ever called when the processor has it. The
 // target names AVX2 alone, not FMA: a product and a sum stay two roundings, exactly as
-// in the baseline build. Every header is included before the target changes, so no
-// inline function of the libraries is compiled here for AVX2.
+// in the baseline build. The library headers are included before the target changes, so
+// no inline function of theirs is compiled here for AVX2; the vector helpers of simd.h
+// are included after it, inside this set's namespace.
 #include <algorithm>
 #include <cassert>
 #include <cmath>
 
 #include "dialogue/channels.h"
 #include "kernels/fast.h"
-#include "kernels/simd.h"
 #include "kernels/svd.h"
 
 // The kernels pass vectors only between inlined functions (see simd.h).
@@ -18,6 +18,7 @@
 #pragma GCC target("avx2")
 
 namespace fast_avx2 {
+#include "kernels/simd.h"
 #include "kernels/fast_produit.inc"
 #include "kernels/fast_rotations.inc"
 #include "kernels/fast_tridiag.inc"

@@ -6,13 +6,13 @@
 
 #include "dialogue/channels.h"
 #include "kernels/fast.h"
-#include "kernels/simd.h"
 #include "kernels/svd.h"
 
 // The kernels pass vectors only between inlined functions (see simd.h).
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace fast_baseline {
+#include "kernels/simd.h"
 #include "kernels/fast_produit.inc"
 #include "kernels/fast_rotations.inc"
 #include "kernels/fast_tridiag.inc"

@@ -3,7 +3,9 @@
 // sum, and the build never fuses a multiply with an add, so a loop that gives each
 // element its own sequence of operations gets the same bits however wide it runs.
 // The type is a GCC vector extension; a translation unit compiled for AVX2 makes it
-// one register, the baseline build two SSE2 registers.
+// one register, the baseline build two SSE2 registers. Each fast translation unit
+// includes this header inside its own namespace, after it has chosen its instruction set,
+// so that the helpers are compiled (and their vectors lowered) for that set.
 #pragma once
 
 // Every function here is inlined into its caller, whose instruction set decides how a
