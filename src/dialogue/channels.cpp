@@ -275,6 +275,13 @@ void print_matrix(int ch, const double* a, int r, int c, int ld) {
   }
 }
 
+void matrix_block(int ch, const char* heading, const double* a, int r, int c, int ld) {
+  text_line(ch, {heading});
+  empty_line(ch);
+  print_matrix(ch, a, r, c, ld);
+  empty_line(ch);
+}
+
 void row_writer::add(double v) {
   constexpr int per_line = 10;
   if (count % per_line == 0) text += ' ';

@@ -40,6 +40,8 @@ struct row_writer {
   void add(double v);
   void write(int ch);
 };
+// A heading line, an empty line, the matrix, an empty line: the report's matrix block.
+void matrix_block(int ch, const char* heading, const double* a, int r, int c, int ld);
 // Appends already formatted complete lines to a channel.
 void write_lines(int ch, const std::string& lines);
 

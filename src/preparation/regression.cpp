@@ -50,13 +50,7 @@ void regression(const int& n, const int& p, const int& m, workspace& w, const in
     }
 
   if (printlevel == 2 || printlevel == 4) {
-    text_line(iout, {pick(yhat_heading, lang)});
-    empty_line(iout);
-    print_matrix(iout, w.yhat, n, p, mdim);
-    empty_line(iout);
-    text_line(iout, {pick(yres_heading, lang)});
-    empty_line(iout);
-    print_matrix(iout, w.yres, n, p, mdim);
-    empty_line(iout);
+    matrix_block(iout, pick(yhat_heading, lang), w.yhat, n, p, mdim);
+    matrix_block(iout, pick(yres_heading, lang), w.yres, n, p, mdim);
   }
 }

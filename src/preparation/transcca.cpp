@@ -78,16 +78,8 @@ void transcca(const int& n, const int& p, const int& m, const int& mdim, double*
 
   if (printlevel == 1 || printlevel == 4) {
     empty_line(iout);
-    text_line(iout, {pick(qbar_heading, lang)});
-    empty_line(iout);
-    print_matrix(iout, qbar, n, p, mdim);
-    empty_line(iout);
-    if (m != 0) {
-      text_line(iout, {pick(standardized_x, lang)});
-      empty_line(iout);
-      print_matrix(iout, x, n, m, mdim);
-      empty_line(iout);
-    }
+    matrix_block(iout, pick(qbar_heading, lang), qbar, n, p, mdim);
+    if (m != 0) matrix_block(iout, pick(standardized_x, lang), x, n, m, mdim);
   }
 }
 

@@ -60,16 +60,8 @@ void transrda(const int& n, const int& p, const int& m, const int& mdim, double*
     for (int k = 1; k <= m; ++k) X(i, k) = (X(i, k) - mean(k)) / sd(k);
 
   if (printlevel == 1 || printlevel == 4) {
-    text_line(iout, {pick(centred_y, lang)});
-    empty_line(iout);
-    print_matrix(iout, y, n, p, mdim);
-    empty_line(iout);
-    if (m != 0) {
-      text_line(iout, {pick(standardized_x, lang)});
-      empty_line(iout);
-      print_matrix(iout, x, n, m, mdim);
-      empty_line(iout);
-    }
+    matrix_block(iout, pick(centred_y, lang), y, n, p, mdim);
+    if (m != 0) matrix_block(iout, pick(standardized_x, lang), x, n, m, mdim);
   }
 }
 

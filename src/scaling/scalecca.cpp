@@ -22,15 +22,6 @@ const bilingual sites2{"Lignes (sites, matrice V^)", "Site scores (matrice V^)"}
 const bilingual z_heading{"Lignes / comb. lin. var. env. (sites, matrice Z)",
                           "Site scores/ linear comb. envir. var. (matrice Z)"};
 
-// Heading, empty line, the rows, empty line.
-void block(const bilingual& title, const double* a, int rows, int naxes, int mdim, int lang,
-           int iout) {
-  text_line(iout, {pick(title, lang)});
-  empty_line(iout);
-  print_matrix(iout, a, rows, naxes, mdim);
-  empty_line(iout);
-}
-
 }  // namespace
 
 void scalecca(const int& n, const int& p, const int& mdim, const int& lang, const int& scaling,
@@ -47,8 +38,8 @@ void scalecca(const int& n, const int& p, const int& mdim, const int& lang, cons
   produit(qbar, ul, uhat, n, p, naxes, mdim);
 
   if (printlevel >= 3) {
-    block(u_heading, u, p, naxes, mdim, lang, iout);
-    block(uhat_heading, uhat, n, naxes, mdim, lang, iout);
+    matrix_block(iout, pick(u_heading, lang), u, p, naxes, mdim);
+    matrix_block(iout, pick(uhat_heading, lang), uhat, n, naxes, mdim);
   }
 
   // Species scores V; site scores V-hat of the canonical analysis.
@@ -76,7 +67,7 @@ void scalecca(const int& n, const int& p, const int& mdim, const int& lang, cons
     for (int j = 1; j <= naxes; ++j) Z(i, j) = Z(i, j) * invsqrtrowweight[i - 1];
 
   const bilingual& site_title = scaling == 1 ? sites1 : sites2;
-  block(scaling == 1 ? species1 : species2, species, p, naxes, mdim, lang, iout);
-  if (kind == 1) block(site_title, sites, n, naxes, mdim, lang, iout);
-  block(kind == 1 ? z_heading : site_title, z, n, naxes, mdim, lang, iout);
+  matrix_block(iout, pick(scaling == 1 ? species1 : species2, lang), species, p, naxes, mdim);
+  if (kind == 1) matrix_block(iout, pick(site_title, lang), sites, n, naxes, mdim);
+  matrix_block(iout, pick(kind == 1 ? z_heading : site_title, lang), z, n, naxes, mdim);
 }

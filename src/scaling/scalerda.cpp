@@ -29,10 +29,7 @@ void scores_with_variances(const int& n, const int& naxes, const int& mdim, cons
                            double* work, const bilingual& title, int lang, int iout) {
   cmat S{s, mdim};
   vec sq{work};
-  text_line(iout, {pick(title, lang)});
-  empty_line(iout);
-  print_matrix(iout, s, n, naxes, mdim);
-  empty_line(iout);
+  matrix_block(iout, pick(title, lang), s, n, naxes, mdim);
   for (int j = 1; j <= naxes; ++j) sq(j) = 0;
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= naxes; ++j) sq(j) = sq(j) + S(i, j) * S(i, j);
@@ -69,10 +66,7 @@ void scalerda(const int& n, const int& p, const int& mdim, const int& lang, cons
   }
   empty_line(iout);
 
-  text_line(iout, {pick(scaling == 1 ? u_scaling1 : u_scaling2, lang)});
-  empty_line(iout);
-  print_matrix(iout, u, p, naxes, mdim);
-  empty_line(iout);
+  matrix_block(iout, pick(scaling == 1 ? u_scaling1 : u_scaling2, lang), u, p, naxes, mdim);
 
   for (int j = 1; j <= naxes; ++j) sq(j) = 0;
   for (int k = 1; k <= p; ++k)
