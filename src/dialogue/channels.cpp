@@ -72,20 +72,25 @@ bool write_all(int fd, const char* s, std::size_t n) {
 
 void write_stderr(const std::string& s) { write_all(2, s.data(), s.size()); }
 
-// Writes the buffered lines; signals wait until the block is written.
-void flush(out_channel& c) {
-  std::size_t n = c.used.load(std::memory_order_acquire);
-  if (n == 0 || !c.open) return;
+// Writes one block of complete lines; signals wait until it is written. When
+// buffered, the buffer is emptied in the same stretch, so no handler writes it again.
+void write_block(out_channel& c, const char* s, std::size_t n, bool buffered) {
   sigset_t old;
   sigprocmask(SIG_BLOCK, &ending_signals, &old);
-  bool ok = write_all(c.fd, c.buf, n);
-  c.used.store(0, std::memory_order_release);
+  bool ok = write_all(c.fd, s, n);
+  if (buffered) c.used.store(0, std::memory_order_release);
   sigprocmask(SIG_SETMASK, &old, nullptr);
   if (!ok) {
     int err = errno;
     c.open = false;  // nothing more can go there, not even the closing
     io_failure(c.unit, "write", std::strerror(err), "list io", true);
   }
+}
+
+// Writes the buffered lines.
+void flush(out_channel& c) {
+  std::size_t n = c.used.load(std::memory_order_acquire);
+  if (n > 0 && c.open) write_block(c, c.buf, n, true);
 }
 
 void append(out_channel& c, const char* s, std::size_t n) {
@@ -101,15 +106,7 @@ void append(out_channel& c, const char* s, std::size_t n) {
     used = 0;
   }
   if (n > out_channel::capacity) {  // a block larger than the buffer goes straight out
-    sigset_t old;
-    sigprocmask(SIG_BLOCK, &ending_signals, &old);
-    bool ok = write_all(c.fd, s, n);
-    sigprocmask(SIG_SETMASK, &old, nullptr);
-    if (!ok) {
-      int err = errno;
-      c.open = false;
-      io_failure(c.unit, "write", std::strerror(err), "list io", true);
-    }
+    write_block(c, s, n, false);
   } else {
     std::memcpy(c.buf + used, s, n);
     std::atomic_signal_fence(std::memory_order_release);
@@ -153,9 +150,9 @@ extern "C" void on_ending_signal(int sig) {
 std::string state_line(int ch) {
   std::string s = "apparent state: unit " + std::to_string(ch) + " ";
   const std::string* name = nullptr;
-  if (ch == unit_report && report.open) name = &report.name;
-  if (ch == unit_data && datafile.open) name = &datafile.name;
-  if (name)
+  if (ch == unit_report) name = &report.name;
+  if (ch == unit_data) name = &datafile.name;
+  if (name && !name->empty())
     s += "named " + *name;
   else
     s += "(unnamed)";
@@ -390,10 +387,12 @@ void release_report() {
 }
 
 void close_channel(int ch) {
+  out_channel* c = output(ch);
+  if (c && !c->hold) flush(*c);  // a failing last write is an input/output failure
   sigset_t old;
   sigprocmask(SIG_BLOCK, &ending_signals, &old);
   if (ch == unit_data) close_input(datafile);
-  if (out_channel* c = output(ch)) {
+  if (c) {
     if (c->unit == unit_report) report.held.clear();
     close_output(*c);
   }

@@ -45,6 +45,9 @@ TEST(hostile_input, ends_at_once_with_a_diagnostic) {
       {"device_as_data", "2\n1\n/dev/zero\n", {}, 2, "invalid number: incomprehensible list input"},
       {"empty_device_as_data", "2\n1\n/dev/null\n", {}, 2, "list in: end of file"},
       {"directory_as_report", "2\n2\n.\n", {}, 2, "list output start: can't write file"},
+      // a report that cannot be written to the end is a failure, not a success
+      {"full_device_report", "2\n2\n/dev/full\nd.txt\n1\n1\n0\n1\n", {{"d.txt", "2 1 0\n1\n2\n"}},
+       2, "write: No space left on device"},
       {"report_in_missing_folder", "2\n2\nno/such/folder/rep.txt\n", {}, 2,
        "open: No such file or directory"},
       // an answer after three megabytes of blanks, then one of a million digits
