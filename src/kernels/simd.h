@@ -23,15 +23,16 @@ typedef long long i4 __attribute__((vector_size(32)));
 __attribute__((always_inline)) inline v4 load(const double* p) {
   return *reinterpret_cast<const v4u*>(p);
 }
-__attribute__((always_inline)) inline void store(double* p, v4 x) {
+__attribute__((always_inline)) inline void store(double* p, const v4& x) {
   *reinterpret_cast<v4u*>(p) = x;
 }
 __attribute__((always_inline)) inline v4 splat(double x) { return v4{x, x, x, x}; }
 
 // The rows of the 4 x 4 block whose columns are c0..c3: on return r_k holds element k of
 // each column, in column order. Moves values only.
-__attribute__((always_inline)) inline void transpose(v4 c0, v4 c1, v4 c2, v4 c3, v4& r0, v4& r1,
-                                                     v4& r2, v4& r3) {
+__attribute__((always_inline)) inline void transpose(const v4& c0, const v4& c1, const v4& c2,
+                                                     const v4& c3, v4& r0, v4& r1, v4& r2,
+                                                     v4& r3) {
   const v4 t0 = __builtin_shuffle(c0, c1, i4{0, 4, 2, 6});
   const v4 t1 = __builtin_shuffle(c0, c1, i4{1, 5, 3, 7});
   const v4 t2 = __builtin_shuffle(c2, c3, i4{0, 4, 2, 6});
