@@ -7,8 +7,8 @@
 # generates the seeded data files, runs every analysis of every table by both eigen
 # methods with its report written to a file, and prints per run the median wall time of
 # RUNS runs (default 7) and the peak resident memory, for both builds, with the ratio and
-# whether the two reports are the same bytes. Then it measures the cost of writing the
-# report, and runs the kernel benchmarks and the LAPACK reference (one OpenBLAS thread).
+# whether the two reports are the same bytes. Then it times the report writer on 750,000
+# values, and runs the kernel benchmarks and the LAPACK reference (one OpenBLAS thread).
 #
 # Environment: RUNS (runs per median), SKIP_KERNELS=1 (whole runs only),
 # FAST_DIR / PLAIN_DIR (build folders, default build-perf and build-plain).
@@ -61,30 +61,34 @@ answers() {
 }
 
 # One program on one answer file, RUNS times, in its own folder: prints the median wall
-# time in seconds (start to end of the process) and the largest peak resident memory in KB.
+# time in seconds (start to end of the process), the largest peak resident memory in KB
+# and the median processor time (user + system) in seconds.
 measure() {  # program, answer file, folder
   local prog=$1 ans=$2 dir=$3
   mkdir -p "$dir"
-  local times=() rss=0
+  local times=() cpus=() rss=0
   for ((r = 0; r < runs; r++)); do
-    local start end kb
+    local start end line
     start=$(date +%s.%N)
-    kb=$(cd "$dir" && { /usr/bin/time -f "%M" "$prog" < "$ans" > screen.txt; } 2>&1 | tail -1)
+    line=$(cd "$dir" && { /usr/bin/time -f "%U %S %M" "$prog" < "$ans" > screen.txt; } 2>&1 | tail -1)
     end=$(date +%s.%N)
     times+=("$(echo "$end - $start" | bc -l)")
+    read -r user sys kb <<< "$line"
+    cpus+=("$(echo "$user + $sys" | bc -l)")
     [ "$kb" -gt "$rss" ] && rss=$kb
   done
-  local median
-  median=$(printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END{print a[int((NR+1)/2)]}')
-  echo "$median $rss"
+  echo "$(median "${times[@]}") $rss $(median "${cpus[@]}")"
 }
+
+median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END{print a[int((NR+1)/2)]}'; }
 
 name_of() {  # method m
   if [ "$1" = 1 ]; then [ "$2" -gt 0 ] && echo "RDA both" || echo "PCA"
   else [ "$2" -gt 0 ] && echo "CCA both" || echo "CA"; fi
 }
 
-printf '\n%-16s %-10s %-11s %9s %9s %7s %9s %9s %s\n' table analysis eigen fast_s plain_s ratio fast_MB plain_MB reports
+printf '\n%-16s %-10s %-11s %8s %8s %8s %8s %7s %8s %8s %s\n' table analysis eigen fast_s \
+  fast_cpu plain_s plain_cpu ratio fast_MB plain_MB reports
 for t in "${tables[@]}"; do
   set -- $t
   n=$1 p=$2 m=$3
@@ -94,15 +98,16 @@ for t in "${tables[@]}"; do
       tag="${n}x${p}-m${m}-method${method}-eig${eig}"
       ans="$work/answers-$tag.txt"
       answers "$ans" "$data" "$method" "$eig" "$m" 0
-      read -r tf rf < <(measure "$root/$fast_dir/canordo" "$ans" "$work/fast-$tag")
-      read -r tp rp < <(measure "$root/$plain_dir/canordo" "$ans" "$work/plain-$tag")
+      read -r tf rf cf < <(measure "$root/$fast_dir/canordo" "$ans" "$work/fast-$tag")
+      read -r tp rp cp < <(measure "$root/$plain_dir/canordo" "$ans" "$work/plain-$tag")
       same=differ
       cmp -s "$work/fast-$tag/report.txt" "$work/plain-$tag/report.txt" && same=identical
       eigname=Householder
       [ "$eig" = 2 ] && eigname=SVD
-      printf '%-16s %-10s %-11s %9.3f %9.3f %6.1fx %9.1f %9.1f %s\n' "${n}x${p} m=${m}" \
-        "$(name_of "$method" "$m")" "$eigname" "$tf" "$tp" "$(echo "$tp / $tf" | bc -l)" \
-        "$(echo "$rf / 1024" | bc -l)" "$(echo "$rp / 1024" | bc -l)" "$same"
+      printf '%-16s %-10s %-11s %8.3f %8.2f %8.3f %9.2f %6.1fx %8.1f %8.1f %s\n' \
+        "${n}x${p} m=${m}" "$(name_of "$method" "$m")" "$eigname" "$tf" "$cf" "$tp" "$cp" \
+        "$(echo "$tp / $tf" | bc -l)" "$(echo "$rf / 1024" | bc -l)" "$(echo "$rp / 1024" | bc -l)" \
+        "$same"
     done
   done
 done
@@ -110,24 +115,16 @@ done
 # canordo-small at its capacity order (100 x 100), for its peak memory.
 ans="$work/answers-small.txt"
 answers "$ans" "$work/data-100x100-m10.txt" 1 1 10 0
-read -r ts rs < <(measure "$root/$fast_dir/canordo-small" "$ans" "$work/small")
-printf '%-16s %-10s %-11s %9.3f %9s %7s %9.1f   (canordo-small)\n' "100x100 m=10" "RDA both" \
-  Householder "$ts" - - "$(echo "$rs / 1024" | bc -l)"
+read -r ts rs cs < <(measure "$root/$fast_dir/canordo-small" "$ans" "$work/small")
+printf '%-16s %-10s %-11s %8.3f %8.2f %8s %9s %7s %8.1f   (canordo-small)\n' "100x100 m=10" \
+  "RDA both" Householder "$ts" "$cs" - - - "$(echo "$rs / 1024" | bc -l)"
 
-# The report writer: the same run with print level 2 writes Y-hat and Yres in addition,
-# 2 n p = 500,000 more values and nothing else; the time difference is their writing.
+# The report writer on its own: 750,000 values through the program's channels to a file.
+# And how many values the main run's report holds.
 echo
-data="$work/data-500x500-m50.txt"
-answers "$work/answers-level0.txt" "$data" 1 1 50 0
-answers "$work/answers-level2.txt" "$data" 1 1 50 2
-read -r t0 _ < <(measure "$root/$fast_dir/canordo" "$work/answers-level0.txt" "$work/level0")
-read -r t2 _ < <(measure "$root/$fast_dir/canordo" "$work/answers-level2.txt" "$work/level2")
-values0=$(grep -oE -- '-?[0-9]+\.[0-9]{5}|\*{10}' "$work/level0/report.txt" | wc -l)
-values2=$(grep -oE -- '-?[0-9]+\.[0-9]{5}|\*{10}' "$work/level2/report.txt" | wc -l)
-per_value=$(echo "($t2 - $t0) / ($values2 - $values0)" | bc -l)
-printf 'Report writing (500x500 m=50, RDA both, Householder): print level 0 %.3f s with %d values,\n' "$t0" "$values0"
-printf '  print level 2 %.3f s with %d values: %.0f ns per value, %.1f ms for 750,000 values.\n' \
-  "$t2" "$values2" "$(echo "$per_value * 1000000000" | bc -l)" "$(echo "$per_value * 750000000" | bc -l)"
+values=$(grep -oE -- '-?[0-9]+\.[0-9]{5}|\*{10}' "$work/fast-500x500-m50-method1-eig1/report.txt" | wc -l)
+echo "The report of 500x500 m=50, RDA both, Householder holds $values values."
+(cd "$work" && "$root/$fast_dir/bench/report_bench" report-bench.txt)
 
 if [ "${SKIP_KERNELS:-0}" != 1 ]; then
   echo
