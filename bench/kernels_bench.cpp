@@ -134,6 +134,11 @@ void orders(benchmark::internal::Benchmark* b) {
   b->Arg(100)->Arg(200)->Arg(500)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 }
 
+// Tall tables have 500 rows; at 500 columns they are the square case.
+void tall_orders(benchmark::internal::Benchmark* b) {
+  b->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(bm_produit, cross, cross, false)->Apply(orders);
@@ -150,7 +155,7 @@ BENCHMARK(bm_tred2)->Apply(orders);
 BENCHMARK(bm_tqli)->Apply(orders);
 BENCHMARK_CAPTURE(bm_svdcmp, square, false, false)->Apply(orders);
 BENCHMARK_CAPTURE(bm_svdcmp, square_plain, false, true)->Apply(orders);
-BENCHMARK_CAPTURE(bm_svdcmp, tall, true, false)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(bm_svdcmp, tall_plain, true, true)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bm_svdcmp, tall, true, false)->Apply(tall_orders);
+BENCHMARK_CAPTURE(bm_svdcmp, tall_plain, true, true)->Apply(tall_orders);
 
 BENCHMARK_MAIN();

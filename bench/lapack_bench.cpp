@@ -76,7 +76,11 @@ void orders(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(bm_dsyev)->Apply(orders);
 BENCHMARK_CAPTURE(bm_dgesvd, square, false)->Apply(orders);
-BENCHMARK_CAPTURE(bm_dgesvd, tall, true)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bm_dgesvd, tall, true)
+    ->Arg(100)
+    ->Arg(200)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5);
 
 int main(int argc, char** argv) {
   openblas_set_num_threads(1);  // and OPENBLAS_NUM_THREADS=1 in the environment

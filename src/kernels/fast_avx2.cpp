@@ -14,8 +14,12 @@
 // The kernels pass vectors only between inlined functions (see simd.h).
 #pragma GCC diagnostic ignored "-Wpsabi"
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 namespace fast_avx2 {
 #include "kernels/simd.h"
@@ -26,4 +30,8 @@ namespace fast_avx2 {
 #include "kernels/fast_gaussj.inc"
 }  // namespace fast_avx2
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
