@@ -16,7 +16,7 @@ void tred2(double* a, const int& n, const int& ld, double* d, double* e);
 // Stops the run after 50 sweeps on one eigenvalue.
 void tqli(double* d, double* e, const int& n, const int& ld, double* z);
 
-// The plain loops, in the order of the algorithm text: the reference that the fast
+// The plain loops, in the order the method is written: the reference that the fast
 // versions must match bit for bit, and the kernels of a build with CANORDO_PLAIN_KERNELS.
 namespace plain {
 void tred2(double* a, const int& n, const int& ld, double* d, double* e);
