@@ -4,6 +4,7 @@
 // input before every iteration, outside the timed region.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <vector>
 
 #include "bench_inputs.h"
@@ -45,6 +46,17 @@ void bm_gaussj(benchmark::State& state, bool plain_loops) {
   const int n = static_cast<int>(state.range(0));
   const matrix x = bench_inputs::normal_matrix(n + n / 2, n, 21);
   matrix a = x;
+  // The unit tests compare gaussj with its plain loop at their capacity of 100; here,
+  // at capacity 500, the two inverses must be the same bits too.
+  {
+    matrix fast = x, ref = x;
+    gaussj(fast.a.data(), n);
+    plain::gaussj(ref.a.data(), n);
+    if (std::memcmp(fast.a.data(), ref.a.data(), fast.a.size() * sizeof(double)) != 0) {
+      state.SkipWithError("gaussj differs from its plain loop");
+      return;
+    }
+  }
   for (auto _ : state) {
     state.PauseTiming();
     a = x;
