@@ -4,7 +4,10 @@
 #include "dialogue/format.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -84,7 +87,7 @@ std::string text_field(std::string_view s, int w) {
   return out;
 }
 
-void append_f10_5(std::string& out, double v) { append_decimal_field(out, v, 10, 5); }
+
 
 void format_text_line(std::string& out, std::initializer_list<item> items) {
   std::string line;
@@ -178,17 +181,83 @@ done:
   out += '\n';
 }
 
+namespace {
+
+// The decimal field of width 10 with 5 decimals of v, written at dst: the same text as
+// decimal_field(v, 10, 5), which a test checks on millions of values. A finite value of
+// magnitude below 1e5 is m 2^-shift with an integer m of 53 bits; m 10^5 2^-shift,
+// rounded half to even, is then computed exactly in 128-bit integers. That is much
+// cheaper than a general fixed-point conversion, and a report writes hundreds of
+// thousands of these fields.
+void put_f10_5(char* dst, double v) {
+  constexpr int w = 10;
+  if (!std::isfinite(v)) {  // the platform's text, through the general path
+    std::string s = decimal_field(v, w, 5);
+    std::memcpy(dst, s.data(), w);
+    return;
+  }
+  const double a = std::fabs(v);
+  if (!(a < 1e5)) {  // at least 11 positions
+    std::memset(dst, '*', w);
+    return;
+  }
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &a, sizeof bits);
+  const int biased = static_cast<int>(bits >> 52);  // the sign bit of a is clear
+  std::uint64_t m = bits & ((std::uint64_t{1} << 52) - 1);
+  if (biased != 0) m |= std::uint64_t{1} << 52;  // else a subnormal number
+  const int shift = biased != 0 ? 1075 - biased : 1074;  // a = m 2^-shift, shift >= 36
+  const unsigned __int128 scaled = static_cast<unsigned __int128>(m) * 100000u;  // < 2^70
+  std::uint64_t q = 0;
+  if (shift < 71) {
+    q = static_cast<std::uint64_t>(scaled >> shift);
+    const unsigned __int128 rest = scaled - (static_cast<unsigned __int128>(q) << shift);
+    const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+    if (rest > half || (rest == half && (q & 1))) ++q;
+  }  // else scaled < 2^70 <= half: rounds to 0
+  char buf[24];
+  char* p = buf;
+  if (v < 0 && q != 0) *p++ = '-';  // a rounded zero has no sign
+  p = std::to_chars(p, buf + sizeof buf, q / 100000).ptr;
+  *p++ = '.';
+  char frac[8];
+  char* f = std::to_chars(frac, frac + sizeof frac, q % 100000).ptr;
+  const std::size_t digits = static_cast<std::size_t>(f - frac);
+  std::memset(p, '0', 5 - digits);
+  std::memcpy(p + (5 - digits), frac, digits);
+  p += 5;
+  const std::size_t len = static_cast<std::size_t>(p - buf);
+  if (len > static_cast<std::size_t>(w)) {
+    std::memset(dst, '*', w);
+    return;
+  }
+  std::memset(dst, ' ', w - len);
+  std::memcpy(dst + (w - len), buf, len);
+}
+
+}  // namespace
+
+void append_f10_5(std::string& out, double v) {
+  char field[10];
+  put_f10_5(field, v);
+  out.append(field, sizeof field);
+}
+
 void format_matrix(std::string& out, const double* a, int r, int c, int ld) {
   constexpr int per_line = 10;
+  char line[1 + 10 * per_line + 1];
   for (int i = 0; i < r; ++i) {
     if (c <= 0) {
       out += '\n';
       continue;
     }
-    for (int j = 0; j < c; ++j) {
-      if (j % per_line == 0) out += ' ';
-      append_f10_5(out, a[static_cast<long>(j) * ld + i]);
-      if (j % per_line == per_line - 1 || j == c - 1) out += '\n';
+    for (int j0 = 0; j0 < c; j0 += per_line) {
+      const int j1 = j0 + per_line < c ? j0 + per_line : c;
+      char* p = line;
+      *p++ = ' ';
+      for (int j = j0; j < j1; ++j, p += 10) put_f10_5(p, a[static_cast<long>(j) * ld + i]);
+      *p++ = '\n';
+      out.append(line, static_cast<std::size_t>(p - line));
     }
   }
 }
