@@ -99,8 +99,8 @@ TEST(readdata, places_each_record_in_y_and_x) {
   }
 }
 
-// Counts that give no analysis end the run after the echo: fewer than two objects,
-// or no response variable (the message goes to the screen here).
+// Data that give no analysis end the run after the echo: fewer than two objects, no
+// response variable, a value that is not a finite number.
 [[noreturn]] void read_counts_only(const std::string& answers) {
   int in = ::open(answers.c_str(), O_RDONLY);
   ::dup2(in, 0);
@@ -111,10 +111,10 @@ TEST(readdata, places_each_record_in_y_and_x) {
   std::exit(0);
 }
 
-TEST(readdata, refuses_counts_that_give_no_analysis) {
+TEST(readdata, refuses_data_that_give_no_analysis) {
   const struct {
     const char* data;
-    const char* message;
+    const char* message;  // a pattern for the screen, where the report goes here
   } cases[] = {
       {"1 3 1\n1 2 3 4\n", " The Y matrix contains fewer than two objects \\(n < 2\\)\\.\n$"},
       {"0 5 0\n", "fewer than two objects"},
@@ -123,41 +123,18 @@ TEST(readdata, refuses_counts_that_give_no_analysis) {
       {"2 /\n9\n9\n", " The Y matrix contains no response variable \\(p < 1\\)\\.\n$"},
       {"2 0 1\n7\n8\n", "no response variable"},
       {"3 -4 0\n", "no response variable"},
+      // values that are not finite numbers, named by object and variable
+      {"2 2 1\n1 2 3\n4 1e999 5\n", " Value not finite for object no\\.  2, variable Y no\\.  2\n$"},
+      {"2 1 2\n1 2 -1D400\n4 5 6\n", " Value not finite for object no\\.  1, variable X no\\.  2\n$"},
   };
   int count = 0;
   for (const auto& c : cases) {
     const std::string tag = "readdata_refused_" + std::to_string(::getpid()) + "_" + std::to_string(++count);
     const std::string data = scratch_path(tag + ".txt");
     const std::string answers = scratch_path(tag + ".answers");
+    const std::string out = scratch_path(tag + ".out");
     write_file(data, c.data);
     write_file(answers, data + "\n");
-    const std::string out = scratch_path(tag + ".out");
-    EXPECT_EXIT(
-        {
-          ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666), 1);
-          read_counts_only(answers);
-        },
-        testing::ExitedWithCode(3), "");
-    EXPECT_THAT(read_file(out), testing::ContainsRegex(c.message)) << "data '" << c.data << "'";
-  }
-}
-
-TEST(readdata, refuses_a_value_that_is_not_finite) {
-  const struct {
-    const char* data;
-    const char* message;
-  } cases[] = {
-      {"2 2 1\n1 2 3\n4 1e999 5\n", " Value not finite for object no\\.  2, variable Y no\\.  2\n$"},
-      {"2 1 2\n1 2 -1D400\n4 5 6\n", " Value not finite for object no\\.  1, variable X no\\.  2\n$"},
-  };
-  int count = 0;
-  for (const auto& c : cases) {
-    const std::string tag = "readdata_finite_" + std::to_string(::getpid()) + "_" + std::to_string(++count);
-    const std::string data = scratch_path(tag + ".txt");
-    const std::string answers = scratch_path(tag + ".answers");
-    write_file(data, c.data);
-    write_file(answers, data + "\n");
-    const std::string out = scratch_path(tag + ".out");
     EXPECT_EXIT(
         {
           ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666), 1);
