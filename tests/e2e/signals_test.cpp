@@ -95,7 +95,9 @@ TEST(signals, report_is_a_leading_part_cut_at_a_line_end) {
       if (report == old_content) continue;  // ended before the data file was opened
       ASSERT_LE(report.size(), reference.size()) << when;
       EXPECT_EQ(report, reference.substr(0, report.size())) << when;
-      if (!report.empty()) EXPECT_EQ(report.back(), '\n') << when;
+      if (!report.empty()) {
+        EXPECT_EQ(report.back(), '\n') << when;
+      }
     }
   }
   EXPECT_GT(interrupted, 0);
