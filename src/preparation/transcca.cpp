@@ -8,11 +8,11 @@
 #include "dialogue/texts.h"
 #include "kernels/matrix.h"
 #include "preparation/datachecks.h"
+#include "preparation/standardize.h"
 
 namespace {
 
 const bilingual qbar_heading{"Matrice Y transformee (Q-bar)", "Transformed Y matrix (Q-bar)"};
-const bilingual standardized_x{"Matrice X centree reduite", "Standardized X matrix"};
 const bilingual total_inertia{" Inertie totale (variance totale de l'AC) =",
                               " Total inertia (total CA variance) ="};
 
@@ -71,15 +71,12 @@ void transcca(const int& n, const int& p, const int& m, const int& mdim, double*
     mean(k) = sum(k) / grandtotal;
     sd(k) = std::sqrt((sumsq(k) - sum(k) * sum(k) / grandtotal) / grandtotal);
   }
-  check_variances(n, m, mdim, x, colsd, lang, iout);
-
-  for (int i = 1; i <= n; ++i)
-    for (int k = 1; k <= m; ++k) X(i, k) = (X(i, k) - mean(k)) / sd(k);
+  standardize_x(n, m, mdim, x, colmean, colsd, lang, iout);
 
   if (printlevel == 1 || printlevel == 4) {
     empty_line(iout);
     matrix_block(iout, pick(qbar_heading, lang), qbar, n, p, mdim);
-    if (m != 0) matrix_block(iout, pick(standardized_x, lang), x, n, m, mdim);
+    print_standardized_x(n, m, mdim, x, lang, iout);
   }
 }
 

@@ -8,12 +8,11 @@
 #include "dialogue/channels.h"
 #include "dialogue/texts.h"
 #include "kernels/matrix.h"
-#include "preparation/datachecks.h"
+#include "preparation/standardize.h"
 
 namespace {
 
 const bilingual centred_y{"Matrice Y centree", "Centred matrix Y"};
-const bilingual standardized_x{"Matrice X centree reduite", "Standardized X matrix"};
 const bilingual total_inertia{" Inertie totale =", " Total inertia ="};
 const bilingual total_variance{"   Variance totale =", "   Total variance ="};
 
@@ -54,14 +53,11 @@ void transrda(const int& n, const int& p, const int& m, const int& mdim, double*
     mean(k) = sum(k) / N;
     sd(k) = std::sqrt((sumsq(k) - sum(k) * sum(k) / N) / N1);
   }
-  check_variances(n, m, mdim, x, colsd, lang, iout);
-
-  for (int i = 1; i <= n; ++i)
-    for (int k = 1; k <= m; ++k) X(i, k) = (X(i, k) - mean(k)) / sd(k);
+  standardize_x(n, m, mdim, x, colmean, colsd, lang, iout);
 
   if (printlevel == 1 || printlevel == 4) {
     matrix_block(iout, pick(centred_y, lang), y, n, p, mdim);
-    if (m != 0) matrix_block(iout, pick(standardized_x, lang), x, n, m, mdim);
+    print_standardized_x(n, m, mdim, x, lang, iout);
   }
 }
 
