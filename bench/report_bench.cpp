@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench_inputs.h"
-#include "dialogue/channels.h"
+#include "textio/channels.h"
 
 int main(int argc, char** argv) {
   const std::string name = argc > 1 ? argv[1] : "report-bench.txt";

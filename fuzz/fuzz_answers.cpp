@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "dialogue/channels.h"
+#include "textio/channels.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   int null = ::open("/dev/null", O_WRONLY);

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "dialogue/channels.h"
-#include "dialogue/workspace.h"
-#include "input/readdata.h"
+#include "textio/channels.h"
+#include "analysis/workspace.h"
+#include "console/readdata.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cassert>
 #include <cmath>
 
-#include "dialogue/channels.h"
+#include "kernels/run_control.h"
 #include "kernels/fast.h"
 #include "kernels/svd.h"
 

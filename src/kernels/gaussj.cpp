@@ -9,7 +9,7 @@
 #include <cmath>
 #include <utility>
 
-#include "dialogue/channels.h"
+#include "kernels/run_control.h"
 #include "kernels/matrix.h"
 
 #ifndef MDIM

@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-#include "dialogue/channels.h"
+#include "kernels/run_control.h"
 #include "kernels/matrix.h"
 
 namespace {

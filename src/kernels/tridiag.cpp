@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-#include "dialogue/channels.h"
+#include "kernels/run_control.h"
 #include "kernels/matrix.h"
 
 // tred2: Q' A Q = T, T symmetric tridiagonal, by Householder reflections.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kernels/kernel_checks.h"
+#include "support/recording_policy.h"
 
 namespace {
 
@@ -128,11 +129,16 @@ TEST(gaussj, permutation_matrix_inverts_to_its_transpose) {
 }
 
 TEST(gaussj, stops_on_an_order_below_one) {
+  recording_policy policy;
   for (int n : {0, -1}) {
     double a = 1.0;
-    EXPECT_EXIT(gaussj(&a, n), testing::ExitedWithCode(3),
-                "STOP illogical nn in Gaussj\\. statement executed")
-        << "n = " << n;
+    try {
+      gaussj(&a, n);
+      ADD_FAILURE() << "no stop for n = " << n;
+    } catch (const run_stopped& s) {
+      EXPECT_EQ(s.message, "illogical nn in Gaussj.");
+      EXPECT_EQ(s.status, status_stopped);
+    }
   }
 }
 
@@ -158,39 +164,28 @@ TEST(gaussj, pauses_on_a_pivot_at_or_below_the_threshold) {
     matrix a(t.n, t.n, ld);
     for (int j = 1; j <= t.n; ++j)
       for (int i = 1; i <= t.n; ++i) a(i, j) = t.a[(j - 1) * t.n + (i - 1)];
-    EXPECT_EXIT(
-        {
-          kernel_checks::detach_console();
-          gaussj(a.data(), t.n);
-        },
-        testing::ExitedWithCode(1), kernel_checks::pause_without_console("Singular matrix\\."))
-        << t.what;
+    recording_policy policy(true);
+    EXPECT_THROW(gaussj(a.data(), t.n), run_paused) << t.what;
+    EXPECT_EQ(policy.pauses(), std::vector<std::string>{"Singular matrix."}) << t.what;
   }
 }
 
 TEST(gaussj, pivot_just_above_the_threshold_goes_on_without_pause) {
-  // Run where a pause could not read a reply: a pause would end the child with status 1.
-  EXPECT_EXIT(
-      {
-        kernel_checks::detach_console();
-        double a = 1.0e-8;
-        gaussj(&a, 1);
-        std::exit(a == 1.0 / 1.0e-8 ? 0 : 2);
-      },
-      testing::ExitedWithCode(0), "");
+  recording_policy policy;
+  double a = 1.0e-8;
+  gaussj(&a, 1);
+  EXPECT_EQ(a, 1.0 / 1.0e-8);
+  EXPECT_TRUE(policy.pauses().empty());
 }
 
 TEST(gaussj, pauses_when_a_column_is_chosen_twice) {
-  // Entries that are not numbers are never chosen, so the second search finds no
+  // Every candidate but (1, 1) is not a number: the second search finds no larger
   // candidate and takes column 1 again; the third search then meets that column.
   const double nan = std::numeric_limits<double>::quiet_NaN();
   matrix a = square(3, [&](int i, int j) { return i == 1 && j == 1 ? 1.0 : nan; });
-  EXPECT_EXIT(
-      {
-        kernel_checks::detach_console();
-        gaussj(a.data(), 3);
-      },
-      testing::ExitedWithCode(1), kernel_checks::pause_without_console("singular matrix"));
+  recording_policy policy(true);
+  EXPECT_THROW(gaussj(a.data(), 3), run_paused);
+  EXPECT_EQ(policy.pauses(), std::vector<std::string>{"singular matrix"});
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kernels/kernel_checks.h"
+#include "support/recording_policy.h"
 
 namespace {
 
@@ -208,12 +209,9 @@ TEST(svdcmp, pauses_after_thirty_sweeps_without_convergence) {
   a(2, 2) = 3.0;
   std::vector<double> w(2), t(2);
   matrix v(2, 2);
-  EXPECT_EXIT(
-      {
-        kernel_checks::detach_console();
-        svdcmp(2, 2, a.data(), v.data(), w.data(), t.data(), ld);
-      },
-      testing::ExitedWithCode(1), kernel_checks::pause_without_console("No convergence in svdcmp"));
+  recording_policy policy(true);
+  EXPECT_THROW(svdcmp(2, 2, a.data(), v.data(), w.data(), t.data(), ld), run_paused);
+  EXPECT_EQ(policy.pauses(), std::vector<std::string>{"No convergence in svdcmp"});
 }
 
 TEST(pythag, values) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kernels/kernel_checks.h"
+#include "support/recording_policy.h"
 
 namespace {
 
@@ -217,8 +218,14 @@ TEST(tred2_tqli, stops_after_fifty_sweeps_without_convergence) {
   matrix z(3, 3);
   for (int i = 1; i <= 3; ++i) z(i, i) = 1.0;
   double d[3] = {1.0, nan, 2.0}, e[3] = {0.0, 1.0, 1.0};
-  EXPECT_EXIT(tqli(d, e, 3, ld, z.data()), testing::ExitedWithCode(3),
-              "STOP Too many iterations in TQLI statement executed");
+  recording_policy policy;
+  try {
+    tqli(d, e, 3, ld, z.data());
+    ADD_FAILURE() << "no stop";
+  } catch (const run_stopped& s) {
+    EXPECT_EQ(s.message, "Too many iterations in TQLI");
+    EXPECT_EQ(s.status, status_stopped);
+  }
 }
 
 }  // namespace

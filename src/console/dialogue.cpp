@@ -1,0 +1,162 @@
+// The questions of a run, in their fixed order, each asked again until its answer
+// is in range. Menus go to the screen; the banner and the two maximum eigenvalue
+// counts go to the report channel.
+#include "console/dialogue.h"
+
+#include <algorithm>
+#include <climits>
+#include <string>
+
+#include "textio/channels.h"
+#include "textio/texts.h"
+#include "console/readdata.h"
+
+namespace {
+
+constexpr int screen = 6;
+
+bool in_range(int v, int lo, int hi) { return v >= lo && v <= hi; }
+
+const bilingual dest_menu[] = {
+    {" Ecrire les resultats", " Write results"},
+    {"   (1) A l'ecran", "   (1) To the screen"},
+    {"   (2) Dans un fichier", "   (2) To an output file"}};
+const bilingual output_name_question{"Nom du fichier de sortie?", "Name of the output file?"};
+const bilingual output_name_echo{"Fichier de sortie: ", "Output file: "};
+const bilingual banner{"Ordination lineaire et analyse canonique",
+                       "Linear ordination and canonical analysis"};
+const char* const author = "Elodie Marchetant, Universite de Valombre";
+const bilingual method_menu[] = {
+    {" Methode d'ordination:", " Ordination method:"},
+    {"   (1) ACR (analyse canonique de redondance), ou ACP si m = 0",
+     "   (1) RDA (redundancy analysis), or PCA if m = 0"},
+    {"   (2) ACC (analyse canonique des correspondances), ou AFC si m = 0",
+     "   (2) CCA (canonical correspondence analysis), or  CA if m = 0"}};
+const bilingual maxcanon_text{" Nombre max. de valeurs propres canoniques =",
+                              " Maximum number of canonical eigenvalues ="};
+const bilingual maxnoncanon_text{" Nombre max. de valeurs propres non canoniques =",
+                                 " Maximum number of non-canonical eigenvalues ="};
+const bilingual eigmethod_menu[] = {
+    {" Methode d'analyse d'inertie: ", " Method of eigenanalysis: "},
+    {"   (1) Householder", "   (1) Householder"},
+    {"   (2) Decomposition en valeurs singulieres", "   (2) Singular value decomposition (SVD)"}};
+const bilingual compute_menu[] = {
+    {" Calculs a realiser: ", " Compute the following: "},
+    {"   (1) Analyse canonique", "   (1) Canonical analysis"},
+    {"   (2) Analyse de la matrice des residus", "   (2) Analysis of the residual matrix"},
+    {"   (3) Les deux", "   (3) Both"}};
+const bilingual printlevel_menu[] = {
+    {" Impression des resultats intermediaires?", " Print intermediate calculation results?"},
+    {"   (0) Aucun resultat intermediaire", "   (0) None"},
+    {"   (1) Matrices Q-bar (ou Y centree, en ACR) et X centree reduite",
+     "   (1) Matrices Q-bar (or Y centred, in RDA) and X standardized,"},
+    {"   (2) Matrices Y^ (prevue par les regressions) et Yres (residus)",
+     "   (2) Matrices Y^ (fitted to regressions) and Yres (residuals)"},
+    {"   (3) Matrices U et U^ (en AFC-ACC)", "   (3) Matrices U and U^ (in CA-CCA)"},
+    {"   (4) Toutes ces matrices", "   (4) All of these matrices"}};
+const bilingual scaling_menu_rda[] = {
+    {" Cadrage des lignes et des colonnes:", " Scaling of rows and columns:"},
+    {"   (1) Distances entre objets preservees",
+     "   (1) Distance biplot: distances among objects approximate Euclidean distances"},
+    {"   (2) Correlations entre variables preservees",
+     "   (2) Correlation biplot: angles reflect correlations among variables"}};
+const bilingual scaling_menu_cca[] = {
+    {" Cadrage des lignes et des colonnes:", " Scaling of rows and columns:"},
+    {"   (1) Lignes-sites (mat. F) au centroide des colonnes-especes (mat. V)",
+     "   (1) Row-sites (mat. F) at centroids of column-species (mat. V)"},
+    {"   (2) Colonnes-especes (mat. F-hat) au centroide des lignes-sites (mat. V-hat)",
+     "   (2) Column-species (mat. F-hat) at centroids of row-sites (mat. V-hat)"}};
+
+// A menu: an empty line, then one line per text.
+template <std::size_t N>
+void menu(const bilingual (&lines)[N], int lang) {
+  std::string s = "\n";
+  for (const bilingual& t : lines) {
+    s += pick(t, lang);
+    s += '\n';
+  }
+  write_lines(screen, s);
+}
+
+// Asks a menu question until the answer lies in lo..hi.
+template <std::size_t N>
+void ask(const bilingual (&lines)[N], int lang, int& v, int lo, int hi) {
+  do {
+    menu(lines, lang);
+    read_answer(v);
+  } while (!in_range(v, lo, hi));
+}
+
+// Computed in 64 bits: the counts of a faulty data file may be near the 32-bit limits,
+// so that n - 1 or p - 1 can fall below them. The result stays the smallest of the
+// terms: below the 32-bit range it is the lowest 32-bit value, never a wrapped one.
+int smallest(long long a, long long b) {
+  return static_cast<int>(std::max<long long>(std::min(a, b), INT_MIN));
+}
+int smallest(long long a, long long b, long long c) { return smallest(a, std::min(b, c)); }
+
+}  // namespace
+
+void dialogue(options& o, int& n, int& p, int& m, workspace& w) {
+  // Language: three lines, asked again until 1 or 2.
+  do {
+    text_line(screen, {"Langue / Language"});
+    text_line(screen, {"  (1) Francais"});
+    text_line(screen, {"  (2) English"});
+    read_answer(o.lang);
+  } while (!in_range(o.lang, 1, 2));
+  const int lang = o.lang;
+
+  // Report destination; an empty line follows every answer, valid or not.
+  int destination = unanswered;
+  do {
+    menu(dest_menu, lang);
+    read_answer(destination);
+    empty_line(screen);
+  } while (!in_range(destination, 1, 2));
+
+  if (destination == 1) {
+    o.iout = 6;
+  } else {
+    o.iout = 7;
+    std::string name;
+    text_line(screen, {pick(output_name_question, lang)});
+    read_file_name(name);
+    open_by_name(7, name);
+    name = channel_name(7);
+    text_line(screen, {pick(output_name_echo, lang), name});
+  }
+  const int iout = o.iout;
+
+  text_line(iout, {pick(banner, lang)});
+  text_line(iout, {author});
+  empty_line(screen);
+
+  readdata(n, p, m, mdim, w.y, w.x, lang, iout);
+  if (iout == 7) empty_line(iout);
+
+  ask(method_menu, lang, o.method, 1, 2);
+  if (iout == 6) empty_line(iout);
+
+  const long long ln = n, lp = p, lm = m;
+  if (o.method == 1) {
+    o.maxcanon = smallest(lp, lm, ln - 1);
+    fixed_line(iout, {lit(pick(maxcanon_text, lang)), ifield(3)}, {o.maxcanon});
+    o.maxnoncanon = smallest(lp, ln - 1);
+  } else {
+    o.maxcanon = smallest(lp - 1, lm, ln - 1);
+    fixed_line(iout, {lit(pick(maxcanon_text, lang)), ifield(3)}, {o.maxcanon});
+    o.maxnoncanon = smallest(lp - 1, ln - 1);
+  }
+  fixed_line(iout, {lit(pick(maxnoncanon_text, lang)), ifield(3)}, {o.maxnoncanon});
+  if (iout == 7) empty_line(iout);
+
+  ask(eigmethod_menu, lang, o.eigmethod, 1, 2);
+  if (m > 0) ask(compute_menu, lang, o.compute, 1, 3);
+  ask(printlevel_menu, lang, o.printlevel, 0, 4);
+  if (o.method == 1)
+    ask(scaling_menu_rda, lang, o.scaling, 1, 2);
+  else
+    ask(scaling_menu_cca, lang, o.scaling, 1, 2);
+  if (iout == 6) empty_line(iout);
+}
