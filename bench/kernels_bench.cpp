@@ -50,8 +50,8 @@ void bm_gaussj(benchmark::State& state, bool plain_loops) {
   // at capacity 500, the two inverses must be the same bits too.
   {
     matrix fast = x, ref = x;
-    gaussj(fast.a.data(), n);
-    plain::gaussj(ref.a.data(), n);
+    gaussj(fast.a.data(), n, ld);
+    plain::gaussj(ref.a.data(), n, ld);
     if (std::memcmp(fast.a.data(), ref.a.data(), fast.a.size() * sizeof(double)) != 0) {
       state.SkipWithError("gaussj differs from its plain loop");
       return;
@@ -62,9 +62,9 @@ void bm_gaussj(benchmark::State& state, bool plain_loops) {
     a = x;
     state.ResumeTiming();
     if (plain_loops)
-      plain::gaussj(a.a.data(), n);
+      plain::gaussj(a.a.data(), n, ld);
     else
-      gaussj(a.a.data(), n);
+      gaussj(a.a.data(), n, ld);
     benchmark::ClobberMemory();
   }
 }

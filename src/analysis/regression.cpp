@@ -34,7 +34,7 @@ void regression(const int& n, const int& p, const int& m, workspace& w, const in
       Z(i, k) = X(i, k) * weight(i);
     }
   produit(w.f, w.z, w.inverse, m, n, m, mdim);  // inverse = X'DX
-  gaussj(w.inverse, m);                          // inverse = (X'DX)^-1
+  gaussj(w.inverse, m, mdim);                         // inverse = (X'DX)^-1
 
   // z = X' D^(1/2)
   for (int k = 1; k <= m; ++k)

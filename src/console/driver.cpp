@@ -1,5 +1,6 @@
 // The program: the dialogue, then the analysis steps in their fixed order, then the
 // closing line. Every routine works in the workspace obtained here once.
+#include "console/console.h"
 #include "textio/channels.h"
 #include "console/dialogue.h"
 #include "textio/texts.h"
@@ -43,8 +44,8 @@ void analysis(const bilingual& banner, int kind, int& naxes, const double* a, in
 
 }  // namespace
 
-int main() {
-  channels_init();
+int main(int argc, char** argv) {
+  console_start(argc, argv);
   static workspace w;
   workspace_allocate(w);
   options o;

@@ -28,11 +28,10 @@ void produit(const double* a, const double* b, double* c, const int& nr, const i
 #endif
 }
 
-void gaussj(double* a, const int& n) {
+void gaussj(double* a, const int& n, const int& ld) {
 #if CANORDO_PLAIN_KERNELS
-  plain::gaussj(a, n);
+  plain::gaussj(a, n, ld);
 #else
-  const int ld = MDIM;
   if (has_avx2())
     fast_avx2::gaussj(a, n, ld);
   else

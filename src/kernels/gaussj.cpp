@@ -36,10 +36,10 @@ int pivotcol[MDIM];
 // pause the elimination goes on unchanged.
 namespace plain {
 
-void gaussj(double* a, const int& n) {
+void gaussj(double* a, const int& n, const int& ld) {
   if (n <= 0) stop_run("illogical nn in Gaussj.", status_stopped);
   assert(n <= MDIM);
-  mat A{a, MDIM};
+  mat A{a, ld};
   ivec count{pivotcount}, prow{pivotrow}, pcol{pivotcol};
 
   for (int k = 1; k <= n; ++k) count(k) = 0;

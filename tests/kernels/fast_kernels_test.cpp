@@ -316,7 +316,7 @@ TEST(fast_kernels, gaussj_matches_the_plain_loop) {
   for (const matrix& c : cases) {
     const int n = c.m;
     matrix want = c;
-    plain::gaussj(want.data(), n);
+    plain::gaussj(want.data(), n, ld);
     for (const kernel_set& k : kernel_sets()) {
       matrix got = c;
       k.gaussj(got.data(), n, ld);

@@ -21,7 +21,7 @@ using kernel_checks::matrix;
 constexpr int ld = MDIM;
 
 matrix inverse_of(matrix x) {
-  gaussj(x.data(), x.n);
+  gaussj(x.data(), x.n, x.ld);
   return x;
 }
 
@@ -133,7 +133,7 @@ TEST(gaussj, stops_on_an_order_below_one) {
   for (int n : {0, -1}) {
     double a = 1.0;
     try {
-      gaussj(&a, n);
+      gaussj(&a, n, 1);
       ADD_FAILURE() << "no stop for n = " << n;
     } catch (const run_stopped& s) {
       EXPECT_EQ(s.message, "illogical nn in Gaussj.");
@@ -165,7 +165,7 @@ TEST(gaussj, pauses_on_a_pivot_at_or_below_the_threshold) {
     for (int j = 1; j <= t.n; ++j)
       for (int i = 1; i <= t.n; ++i) a(i, j) = t.a[(j - 1) * t.n + (i - 1)];
     recording_policy policy(true);
-    EXPECT_THROW(gaussj(a.data(), t.n), run_paused) << t.what;
+    EXPECT_THROW(gaussj(a.data(), t.n, ld), run_paused) << t.what;
     EXPECT_EQ(policy.pauses(), std::vector<std::string>{"Singular matrix."}) << t.what;
   }
 }
@@ -173,7 +173,7 @@ TEST(gaussj, pauses_on_a_pivot_at_or_below_the_threshold) {
 TEST(gaussj, pivot_just_above_the_threshold_goes_on_without_pause) {
   recording_policy policy;
   double a = 1.0e-8;
-  gaussj(&a, 1);
+  gaussj(&a, 1, 1);
   EXPECT_EQ(a, 1.0 / 1.0e-8);
   EXPECT_TRUE(policy.pauses().empty());
 }
@@ -184,7 +184,7 @@ TEST(gaussj, pauses_when_a_column_is_chosen_twice) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   matrix a = square(3, [&](int i, int j) { return i == 1 && j == 1 ? 1.0 : nan; });
   recording_policy policy(true);
-  EXPECT_THROW(gaussj(a.data(), 3), run_paused);
+  EXPECT_THROW(gaussj(a.data(), 3, ld), run_paused);
   EXPECT_EQ(policy.pauses(), std::vector<std::string>{"singular matrix"});
 }
 

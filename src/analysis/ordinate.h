@@ -1,0 +1,79 @@
+// One whole analysis as a function of its data: the preparation, the regression, the
+// eigenanalyses and the scalings, run in the same order and with the same kernels as
+// the console program, so that every figure equals the console program's to the bit.
+// Arrays are sized to the data; nothing is written anywhere. Reentrant: two calls may
+// run at once in two threads.
+#pragma once
+
+#include <vector>
+
+// What the data or the computation refused; the front end words the message.
+enum class fault_kind {
+  none,
+  variance_zero,        // explanatory variable `variable` has zero variance
+  negative_value,       // CA/CCA: y(object, variable) < 0
+  empty_row,            // CA/CCA: object `object` sums to 0
+  empty_column,         // CA/CCA: response variable `variable` sums to 0
+  negative_eigenvalue,  // Householder, wide table: eigenvalue `variable` is `value` < 0
+  not_finite,           // a total or variance overflowed (see `what`)
+};
+
+struct fault {
+  fault_kind kind = fault_kind::none;
+  int object = 0;    // 1-based, or 0
+  int variable = 0;  // 1-based, or 0
+  double value = 0;
+  int what = 0;      // not_finite: 1 total of Y, 2 variance of X variable `variable`,
+                     // 3 row sums of Y (CA/CCA)
+};
+
+struct ordination_input {
+  int n = 0, p = 0, m = 0;
+  const double* y = nullptr;  // n x p, column by column, leading dimension ldy
+  int ldy = 0;
+  const double* x = nullptr;  // n x m, column by column, leading dimension ldx
+  int ldx = 0;
+  int method = 1;     // 1 RDA (PCA when m = 0), 2 CCA (CA when m = 0)
+  int eigmethod = 1;  // 1 Householder and QL, 2 singular value decomposition
+  int compute = 3;    // with m > 0: 1 canonical, 2 residuals, 3 both
+  int scaling = 1;    // 1 or 2
+  int maxcanon = -1;     // largest number of canonical axes; -1: as the console program
+  int maxnoncanon = -1;  // largest number of non-canonical axes; -1: as the console program
+};
+
+// One eigenanalysis and its scaling. Matrices are column by column with leading
+// dimension equal to their number of rows.
+struct axis_set {
+  int kind = 0;   // 1 canonical, 2 residual or unconstrained (PCA / CA)
+  int naxes = 0;  // axes reported and scaled
+  std::vector<double> eigval;      // naxes eigenvalues (variances for RDA / PCA)
+  std::vector<double> cumulative;  // naxes running sums of eigval
+  double eigsum = 0;               // sum of the naxes eigenvalues
+  // RDA / PCA: the eigenvectors U (scaling 1) or U Lambda^(1/2) (scaling 2), p x naxes;
+  // CA / CCA: the species scores V (scaling 1) or F-hat (scaling 2), p x naxes.
+  std::vector<double> species;
+  // Site scores from Y, n x naxes: F (RDA, kind 1), V-hat / F (CCA, kind 1);
+  // for kind 2, the object scores (Z of RDA / PCA, the site scores of CA).
+  std::vector<double> sites;
+  // kind 1: the site scores that are linear combinations of X (Z), n x naxes; else empty.
+  std::vector<double> sites_lc;
+  // RDA / PCA check values of the report: sums of squares and lengths of the columns of
+  // species; variances of the columns of sites and sites_lc (sums of squares over n - 1).
+  std::vector<double> sums_of_squares, lengths, site_variances, lc_variances;
+};
+
+struct ordination_result {
+  fault refused;           // kind none when the analysis ran to its end
+  double total = 0;        // total variance (RDA / PCA) or total inertia (CA / CCA)
+  double total_ss = 0;     // RDA / PCA: the total sum of squares (total times n - 1)
+  std::vector<double> rowweight;  // n row weights (1 for RDA, p(i+) for CCA)
+  std::vector<double> colweight;  // p column weights p(+j) (CCA; empty for RDA)
+  std::vector<double> xstd;       // n x m standardised X (weighted for CCA)
+  std::vector<int> left_out;      // explanatory variables left out as collinear (1-based)
+  bool has_canonical = false, has_residual = false;
+  axis_set canonical, residual;  // residual: the residual analysis, or the PCA / CA
+};
+
+// Runs the analysis. A stop or pause of a kernel goes through the installed run policy
+// (kernels/run_control.h); refused data come back in `refused`.
+ordination_result ordinate(const ordination_input& in);
