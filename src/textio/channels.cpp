@@ -419,6 +419,11 @@ void close_channel(int ch) {
   end_run(status);
 }
 
+[[noreturn]] void stop_with_line(int iout, std::initializer_list<item> items, int status) {
+  text_line(iout, items);
+  stop_run(nullptr, status);
+}
+
 void channels_pause(const char* message) {
   flush(screen);
   std::string line = "PAUSE ";

@@ -74,6 +74,10 @@ struct run_ended {
 void channels_reset();
 #endif
 
+// A message of the report that ends the run: the text line on channel iout, then the
+// stop with status.
+[[noreturn]] void stop_with_line(int iout, std::initializer_list<item> items, int status);
+
 // Input/output failure: the four-part diagnostic on standard error, then end_run.
 //   context, error_text: first line "context: error_text"
 //   format: the "last format" text, or nullptr for none
