@@ -68,6 +68,8 @@ struct ordination_result {
   double total_ss = 0;     // RDA / PCA: the total sum of squares (total times n - 1)
   std::vector<double> rowweight;  // n row weights (1 for RDA, p(i+) for CCA)
   std::vector<double> colweight;  // p column weights p(+j) (CCA; empty for RDA)
+  // The matrix analysed, n x p: centred Y (RDA / PCA) or Q-bar (CA / CCA).
+  std::vector<double> qbar;
   std::vector<double> xstd;       // n x m standardised X (weighted for CCA)
   std::vector<int> left_out;      // explanatory variables left out as collinear (1-based)
   bool has_canonical = false, has_residual = false;
