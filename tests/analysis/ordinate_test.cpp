@@ -193,7 +193,7 @@ bool same_bits(const ordination_result& a, const ordination_result& b) {
 
 // Two analyses of larger tables (past the kernels' small-order paths) at once: each
 // gives the bits it gives alone.
-TEST(ordinate, DISABLED_two_analyses_at_once_give_the_bits_of_one) {
+TEST(ordinate, two_analyses_at_once_give_the_bits_of_one) {
   const int n = 160, p = 120, m = 12;
   columns c{n, p, m, std::vector<double>(n * p), std::vector<double>(n * m)};
   unsigned s = 12345;
