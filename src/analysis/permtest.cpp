@@ -192,16 +192,39 @@ void statistics(const fixed_part& f, scratch& w, const wanted& want, double* out
   }
 
   // B = Xb' W*^(1/2) P Y, less the w*-mean of Xb times the column sums of W^(1/2) Y.
+  // Four columns at a time share the loads of X; each sum still runs over ascending i.
   double* b = w.b.data();
-  for (int j = 0; j < p; ++j) {
+  for (long x = 0; x < static_cast<long>(q) * p; ++x) b[x] = 0;
+  int j = 0;
+  for (; j + 4 <= p; j += 4) {
+    double* b0 = b + static_cast<long>(j) * q;
+    double *b1 = b0 + q, *b2 = b1 + q, *b3 = b2 + q;
+    const double* y0 = f.yt.data() + static_cast<long>(j) * n;
+    const double *y1 = y0 + n, *y2 = y1 + n, *y3 = y2 + n;
+    for (int i = 0; i < n; ++i) {
+      const int r = perm[i];
+      const double u0 = y0[r], u1 = y1[r], u2 = y2[r], u3 = y3[r];
+      const double* xi = f.xbt.data() + static_cast<long>(i) * q;
+      for (int k = 0; k < q; ++k) {
+        const double xk = xi[k];
+        b0[k] = b0[k] + xk * u0;
+        b1[k] = b1[k] + xk * u1;
+        b2[k] = b2[k] + xk * u2;
+        b3[k] = b3[k] + xk * u3;
+      }
+    }
+  }
+  for (; j < p; ++j) {
     double* bc = b + static_cast<long>(j) * q;
     const double* yc = f.yt.data() + static_cast<long>(j) * n;
-    for (int k = 0; k < q; ++k) bc[k] = 0;
     for (int i = 0; i < n; ++i) {
       const double y = yc[perm[i]];
       const double* xi = f.xbt.data() + static_cast<long>(i) * q;
       for (int k = 0; k < q; ++k) bc[k] = bc[k] + xi[k] * y;
     }
+  }
+  for (j = 0; j < p; ++j) {
+    double* bc = b + static_cast<long>(j) * q;
     for (int k = 0; k < q; ++k) bc[k] = bc[k] - mb[k] * f.c[j];
   }
   forward_solve(lb, q, b, p);  // G1
@@ -273,7 +296,7 @@ void statistics(const fixed_part& f, scratch& w, const wanted& want, double* out
 
 // The fixed part from the analysis; false with the status set when it cannot be tested.
 bool prepare(const ordination_input& in, const ordination_result& res,
-             const permtest_options& opt, fixed_part& f, permtest_result& out) {
+             const permtest_options& opt, int threads, fixed_part& f, permtest_result& out) {
   const int n = in.n, p = in.p;
   std::vector<int> kept;
   for (int k = 1; k <= in.m; ++k)
@@ -433,20 +456,34 @@ bool prepare(const ordination_input& in, const ordination_result& res,
     for (int i = 0; i < n; ++i)
       for (int k = 0; k < q; ++k) xot[k + static_cast<long>(i) * q] = xc[i + static_cast<long>(k) * n];
     forward_solve(l.data(), q, xot.data(), n);
+    std::vector<double> yrows(static_cast<long>(p) * n);  // Y transposed
+    for (int i = 0; i < n; ++i)
+      for (int k = 0; k < p; ++k) yrows[k + static_cast<long>(i) * p] = res.qbar[i + static_cast<long>(k) * n];
     f.h.assign(static_cast<long>(n) * n, 0.0);
     f.g.assign(static_cast<long>(n) * n, 0.0);
-    for (int j = 0; j < n; ++j)
-      for (int i = j; i < n; ++i) {
-        double s = 0;
-        for (int k = 0; k < q; ++k) s = s + xot[k + static_cast<long>(i) * q] * xot[k + static_cast<long>(j) * q];
-        f.h[i + static_cast<long>(j) * n] = s;
-        f.h[j + static_cast<long>(i) * n] = s;
-        double t = 0;
-        for (int k = 0; k < p; ++k)
-          t = t + res.qbar[i + static_cast<long>(k) * n] * res.qbar[j + static_cast<long>(k) * n];
-        f.g[i + static_cast<long>(j) * n] = t;
-        f.g[j + static_cast<long>(i) * n] = t;
-      }
+    // Each element is one sum in a fixed order, so the columns may go to any thread.
+    auto columns = [&](int from, int step) {
+      for (int j = from; j < n; j += step)
+        for (int i = j; i < n; ++i) {
+          const double* xi = xot.data() + static_cast<long>(i) * q;
+          const double* xj = xot.data() + static_cast<long>(j) * q;
+          double s = 0;
+          for (int k = 0; k < q; ++k) s = s + xi[k] * xj[k];
+          f.h[i + static_cast<long>(j) * n] = s;
+          f.h[j + static_cast<long>(i) * n] = s;
+          const double* yi = yrows.data() + static_cast<long>(i) * p;
+          const double* yj = yrows.data() + static_cast<long>(j) * p;
+          double t = 0;
+          for (int k = 0; k < p; ++k) t = t + yi[k] * yj[k];
+          f.g[i + static_cast<long>(j) * n] = t;
+          f.g[j + static_cast<long>(i) * n] = t;
+        }
+    };
+    const int nt = std::max(1, std::min(threads, n / 16));
+    std::vector<std::thread> pool;
+    for (int t = 1; t < nt; ++t) pool.emplace_back(columns, t, nt);
+    columns(0, nt);
+    for (auto& t : pool) t.join();
   }
   return true;
 }
@@ -457,7 +494,9 @@ permtest_result permtest(const ordination_input& in, const ordination_result& re
                          const permtest_options& opt) {
   permtest_result out;
   fixed_part f;
-  if (!prepare(in, res, opt, f, out)) return out;
+  int threads = opt.threads > 0 ? opt.threads : static_cast<int>(std::thread::hardware_concurrency());
+  if (threads < 1) threads = 1;
+  if (!prepare(in, res, opt, threads, f, out)) return out;
   const double unit = f.weighted ? 1.0 : 1.0 / (in.n - 1.0);
   out.total = f.t * unit;
 
@@ -476,8 +515,6 @@ permtest_result permtest(const ordination_input& in, const ordination_result& re
 
   const int nperm = std::max(0, opt.permutations);
   std::vector<double> fperm(static_cast<long>(nperm) * nstat);
-  int threads = opt.threads > 0 ? opt.threads : static_cast<int>(std::thread::hardware_concurrency());
-  if (threads < 1) threads = 1;
   const int nblocks = (nperm + block - 1) / block;
   threads = std::min(threads, std::max(1, nblocks));
   std::atomic<int> next_block{0};
