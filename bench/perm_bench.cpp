@@ -67,8 +67,7 @@ void read_data(const std::string& path, table& y, table& x) {
   }
 }
 
-// The analysed matrix, the standardised X and the row weights, as the engine prepares
-// them: centred Y (RDA) or Q-bar (CCA); X standardised, with the row weights for CCA.
+// The engine's analysis of y and x (the tables outlive it: the input points into them).
 struct analysis {
   ordination_input in;
   ordination_result res;
@@ -76,47 +75,15 @@ struct analysis {
 
 analysis prepare(int method, const table& y, const table& x) {
   analysis a;
-  const int n = y.n, p = y.cols, m = x.cols;
-  a.in.n = n;
-  a.in.p = p;
-  a.in.m = m;
+  a.in.n = y.n;
+  a.in.p = y.cols;
+  a.in.m = x.cols;
+  a.in.y = y.v.data();
+  a.in.ldy = y.n;
+  a.in.x = x.v.data();
+  a.in.ldx = y.n;
   a.in.method = method;
-  auto Y = [&](int i, int j) { return y.v[i + static_cast<size_t>(j) * n]; };
-  auto X = [&](int i, int k) { return x.v[i + static_cast<size_t>(k) * n]; };
-  ordination_result& r = a.res;
-  r.qbar.resize(static_cast<size_t>(n) * p);
-  r.xstd.resize(static_cast<size_t>(n) * m);
-  std::vector<double> rowsum(n, 1.0);
-  double grand = n - 1.0, wsum = n;
-  if (method == 1) {
-    for (int j = 0; j < p; ++j) {
-      double s = 0;
-      for (int i = 0; i < n; ++i) s = s + Y(i, j);
-      for (int i = 0; i < n; ++i) r.qbar[i + static_cast<size_t>(j) * n] = Y(i, j) - s / n;
-    }
-    r.rowweight.assign(n, 1.0);
-  } else {
-    std::vector<double> colsum(p, 0.0);
-    rowsum.assign(n, 0.0);
-    grand = 0;
-    for (int i = 0; i < n; ++i)
-      for (int j = 0; j < p; ++j) rowsum[i] += Y(i, j), colsum[j] += Y(i, j);
-    for (int j = 0; j < p; ++j) grand += colsum[j];
-    wsum = grand;
-    r.rowweight.resize(n);
-    for (int i = 0; i < n; ++i) r.rowweight[i] = rowsum[i] / grand;
-    for (int i = 0; i < n; ++i)
-      for (int j = 0; j < p; ++j) {
-        const double pr = r.rowweight[i], pc = colsum[j] / grand;
-        r.qbar[i + static_cast<size_t>(j) * n] = (Y(i, j) / grand - pr * pc) / std::sqrt(pr * pc);
-      }
-  }
-  for (int k = 0; k < m; ++k) {
-    double s = 0, ss = 0;
-    for (int i = 0; i < n; ++i) s += rowsum[i] * X(i, k), ss += rowsum[i] * X(i, k) * X(i, k);
-    const double mean = s / wsum, sd = std::sqrt((ss - s * s / wsum) / grand);
-    for (int i = 0; i < n; ++i) r.xstd[i + static_cast<size_t>(k) * n] = (X(i, k) - mean) / sd;
-  }
+  a.res = ordinate(a.in);
   return a;
 }
 

@@ -64,72 +64,26 @@ table read_table(const std::string& name) {
   return t;
 }
 
-// The engine's preparation of an analysis, written from its formulas: centred Y and X
-// standardised with divisor n - 1 (RDA), or Q-bar and X standardised with the row weights
-// (CCA).
+// An analysis of y and x by the engine, default settings of the method.
 struct analysis {
   std::vector<double> y, x;
   ordination_input in;
   ordination_result res;
 };
 
-analysis prepare(int method, const table& y, const table& x, std::vector<int> left_out = {}) {
+analysis prepare(int method, const table& y, const table& x) {
   analysis a;
-  const int n = y.n, p = y.cols, m = x.cols;
   a.y = y.v;
   a.x = x.v;
-  a.in.n = n;
-  a.in.p = p;
-  a.in.m = m;
+  a.in.n = y.n;
+  a.in.p = y.cols;
+  a.in.m = x.cols;
   a.in.y = a.y.data();
-  a.in.ldy = n;
+  a.in.ldy = y.n;
   a.in.x = a.x.data();
-  a.in.ldx = n;
+  a.in.ldx = y.n;
   a.in.method = method;
-  auto Y = [&](int i, int j) { return y.v[i + static_cast<size_t>(j) * n]; };
-  auto X = [&](int i, int k) { return x.v[i + static_cast<size_t>(k) * n]; };
-  ordination_result& r = a.res;
-  r.qbar.resize(static_cast<size_t>(n) * p);
-  r.xstd.resize(static_cast<size_t>(n) * m);
-  r.left_out = left_out;
-  std::vector<double> rowsum(n, 0.0);
-  double grand = 0;
-  if (method == 1) {
-    const double nn = n;
-    for (int j = 0; j < p; ++j) {
-      double s = 0;
-      for (int i = 0; i < n; ++i) s = s + Y(i, j);
-      for (int i = 0; i < n; ++i) r.qbar[i + static_cast<size_t>(j) * n] = Y(i, j) - s / nn;
-    }
-    r.rowweight.assign(n, 1.0);
-    rowsum.assign(n, 1.0);
-    grand = n - 1.0;  // divisor of the variance of X
-  } else {
-    std::vector<double> colsum(p, 0.0);
-    for (int i = 0; i < n; ++i)
-      for (int j = 0; j < p; ++j) rowsum[i] += Y(i, j), colsum[j] += Y(i, j);
-    for (int j = 0; j < p; ++j) grand += colsum[j];
-    r.rowweight.resize(n);
-    for (int i = 0; i < n; ++i) r.rowweight[i] = rowsum[i] / grand;
-    for (int i = 0; i < n; ++i)
-      for (int j = 0; j < p; ++j) {
-        const double pr = r.rowweight[i], pc = colsum[j] / grand;
-        r.qbar[i + static_cast<size_t>(j) * n] = (Y(i, j) / grand - pr * pc) / std::sqrt(pr * pc);
-      }
-  }
-  double t = 0;
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < p; ++j) t += r.qbar[i + static_cast<size_t>(j) * n] * r.qbar[i + static_cast<size_t>(j) * n];
-  r.total_ss = t;
-  r.total = method == 1 ? t / (n - 1.0) : t;
-  const double wsum = method == 1 ? n : grand;
-  for (int k = 0; k < m; ++k) {
-    double s = 0, ss = 0;
-    for (int i = 0; i < n; ++i) s += rowsum[i] * X(i, k), ss += rowsum[i] * X(i, k) * X(i, k);
-    const double mean = s / wsum, sd = std::sqrt((ss - s * s / wsum) / grand);
-    for (int i = 0; i < n; ++i) r.xstd[i + static_cast<size_t>(k) * n] = (X(i, k) - mean) / sd;
-  }
-  r.has_canonical = r.has_residual = true;
+  a.res = ordinate(a.in);
   return a;
 }
 
@@ -228,9 +182,11 @@ TEST(permtest, collinear_variable_left_out) {
   const table spec = read_table("varespec.csv"), chem = read_table("varechem_np.csv");
   const auto expected = vegan_tests("rda_vare", "overall");
   for (int method : {1, 2}) {
-    const analysis kept = prepare(method, spec, chem);
+    analysis kept = prepare(method, spec, chem);
+    ASSERT_EQ(kept.res.left_out.size(), 1u);
+    kept.res.left_out.clear();
     EXPECT_EQ(permtest(kept.in, kept.res, all_tests(1, 1, 9)).status, permtest_status::singular);
-    const analysis a = prepare(method, spec, chem, {15});
+    const analysis a = prepare(method, spec, chem);
     const analysis b = model(method == 1 ? "rda_vare" : "cca_vare");
     const permtest_result ra = permtest(a.in, a.res, all_tests(1, 5, 99));
     const permtest_result rb = permtest(b.in, b.res, all_tests(1, 5, 99));
