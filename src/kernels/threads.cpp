@@ -4,6 +4,10 @@
 // they sleep, since the kernels call the pool many times in a row.
 #include "kernels/threads.h"
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -12,7 +16,16 @@
 
 namespace {
 
+// The cores this process may run on (its affinity mask on Linux, so that a run pinned
+// to one core with taskset uses one thread), else the processor's.
 int default_threads() {
+#if defined(__linux__)
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int n = CPU_COUNT(&set);
+    if (n >= 1) return n;
+  }
+#endif
   const unsigned n = std::thread::hardware_concurrency();
   return n >= 1 ? static_cast<int>(n) : 1;
 }

@@ -5,7 +5,7 @@
 #pragma once
 
 // The number of threads the kernels use, n >= 1 (a smaller n counts as 1); default: the
-// processor's cores. May be called at any time; a call in progress is not affected.
+// cores the process may run on (its affinity mask on Linux). May be called at any time; a call in progress is not affected.
 void set_kernel_threads(int n);
 int kernel_threads();
 
