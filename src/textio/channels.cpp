@@ -549,6 +549,10 @@ void close_channel(int ch) {
 
 [[noreturn]] void stop_with_lines(int iout, const std::string& lines, int status) {
   write_lines(iout, lines);
+  if (iout == unit_report && report.open) {
+    flush(screen);
+    write_stderr(lines);
+  }
   stop_run(nullptr, status);
 }
 
