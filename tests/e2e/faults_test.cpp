@@ -189,6 +189,54 @@ TEST(standard_streams, a_closed_one_gets_dev_null_and_no_file_lands_there) {
   }
 }
 
+// A seeded table large enough for a report of more than a megabyte.
+std::string large_table() {
+  std::string s = "200 200 10\n";
+  unsigned long long state = 99;
+  for (int i = 1; i <= 200; ++i) {
+    for (int k = 1; k <= 210; ++k) {
+      state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+      s += std::to_string((state >> 33) % 9 + (k == i % 200 + 1)) + " ";
+    }
+    s += "\n";
+  }
+  return s;
+}
+
+TEST(write_failures, the_report_is_cut_where_the_writing_failed) {
+  const std::string answers = "2\n2\nrep.txt\nd.txt\n1\n1\n3\n4\n2\n";
+  run_result full = run_program("fault_size_full", answers, {{"d.txt", large_table()}}, "rep.txt");
+  ASSERT_EQ(full.status, 0);
+  ASSERT_GT(full.report.size(), 400000u);
+  // A file-size limit of 100 KiB under an old report of 300 KiB: the writing stops at the
+  // limit, and the old content beyond it is gone.
+  const std::string dir = full.dir;
+  write_file(dir + "/rep.txt", std::string(300 << 10, 'x'));
+  const std::string cmd = "cd '" + dir + "' && bash -c \"ulimit -f 100; '" + program_path("canordo") +
+                          "' < stdin > stdout 2> stderr\"";
+  int st = std::system(cmd.c_str());
+  EXPECT_EQ(WEXITSTATUS(st), 2);
+  const std::string err = read_file(dir + "/stderr");
+  EXPECT_EQ(err.substr(0, err.find('\n')), "write: File too large");
+  const std::string report = read_file(dir + "/rep.txt");
+  EXPECT_EQ(report.size(), 100u << 10);
+  EXPECT_EQ(report, full.report.substr(0, report.size()));
+  EXPECT_EQ(read_file(dir + "/stdout").find("End of the program."), std::string::npos);
+}
+
+TEST(write_failures, the_closing_line_means_the_report_was_written) {
+  // A small report, on a device that takes nothing: the failure shows before the
+  // closing line could, in both languages.
+  for (const char* lang : {"2", "1"}) {
+    run_result r = run_program("fault_full_device", std::string(lang) + "\n2\n/dev/full\nd.txt\n1\n1\n0\n1\n",
+                               {{"d.txt", small_data}});
+    EXPECT_EQ(r.status, 2) << lang;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "write: No space left on device") << lang;
+    EXPECT_EQ(r.screen.find("End of the program."), std::string::npos) << lang;
+    EXPECT_EQ(r.screen.find("Fin du programme."), std::string::npos) << lang;
+  }
+}
+
 TEST(usage, help_and_version_on_the_screen) {
   for (const char* program : {"canordo", "canordo-small"}) {
     run_result help = run_program("usage_help", "", {}, "", program, true, "--help");
