@@ -210,13 +210,13 @@ TEST(transrda, zero_variance_stops_the_run_at_the_first_constant_variable) {
                                    std::to_string(t.lang),
                                answers, {{"data.txt", data}}, "report.txt");
     EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(r.err, "");
     const std::string message = t.message;
+    EXPECT_EQ(r.err, message.substr(1)) << "the report is a file: the message is on stderr too";
     ASSERT_GE(r.report.size(), message.size());
     EXPECT_EQ(r.report.substr(r.report.size() - message.size()), message) << r.report;
     EXPECT_EQ(r.report.find(" Tota"), std::string::npos);
     EXPECT_EQ(r.report.find(" Inertie"), std::string::npos);
-    EXPECT_EQ(r.screen.find("Variance"), std::string::npos) << "the message goes to the report only";
+    EXPECT_EQ(r.screen.find("Variance"), std::string::npos) << "not on the screen";
     EXPECT_EQ(r.screen.find("End of the program"), std::string::npos);
   }
 }

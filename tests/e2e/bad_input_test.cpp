@@ -33,7 +33,7 @@ struct report_case {
   std::string answers;
   std::string data;
   const char* last_report_line;  // the message, last line of the report
-  bool on_stderr_too;            // a refusal of the reader: the message goes to stderr too
+  bool on_stderr_too;            // with the report in a file, the message goes to stderr too
 };
 
 TEST(bad_data, stops_with_its_message_on_the_report) {
@@ -50,21 +50,21 @@ TEST(bad_data, stops_with_its_message_on_the_report) {
        " Valeur non finie pour objet no  2, variable Y no  1", true},
       // A correspondence analysis needs a table it can weight.
       {"ca_negative", answers(2, false), "3 2 0\n1 2\n3 -1\n-2 4\n",
-       " Negative value in Y for object no.  2, variable Y no.  2", false},
+       " Negative value in Y for object no.  2, variable Y no.  2", true},
       {"ca_negative_fr", answers_fr(2, false), "3 2 0\n1 2\n3 -1\n2 4\n",
-       " Valeur negative dans Y pour objet no  2, variable Y no  2", false},
+       " Valeur negative dans Y pour objet no  2, variable Y no  2", true},
       {"ca_empty_row", answers(2, false), "3 2 0\n1 2\n0 0\n2 4\n",
-       " Sum = 0 for object no.  2", false},
+       " Sum = 0 for object no.  2", true},
       {"ca_empty_column", answers(2), "3 3 1\n1 0 2 1\n3 0 1 2\n2 0 4 4\n",
-       " Sum = 0 for variable Y no.  2", false},
+       " Sum = 0 for variable Y no.  2", true},
       {"cca_empty_column_fr", answers_fr(2), "3 3 1\n1 0 2 1\n3 0 1 2\n2 0 4 4\n",
-       " Somme nulle pour variable Y no  2", false},
+       " Somme nulle pour variable Y no  2", true},
       // A constant explanatory column is of zero variance even when rounding leaves
       // its computed standard deviation above 0 (0.1 is not a binary number).
       {"rda_constant_tenth", answers(1), "3 1 2\n1 0.1 5\n2 0.1 6\n4 0.1 9\n",
-       " Variance = 0 for variable X no.  1", false},
+       " Variance = 0 for variable X no.  1", true},
       {"cca_constant_tenth", answers(2), "3 2 2\n1 0 7 0.1\n0 1 8 0.1\n1 0 9 0.1\n",
-       " Variance = 0 for variable X no.  2", false},
+       " Variance = 0 for variable X no.  2", true},
   };
   for (const report_case& c : cases) {
     run_result r = run_program(std::string("bad_") + c.tag, c.answers, {{"d.txt", c.data}}, "rep.txt");
