@@ -8,6 +8,7 @@
 
 #include "textio/channels.h"
 #include "analysis/workspace.h"
+#include "console/capacity.h"
 #include "console/readdata.h"
 
 namespace {
@@ -29,7 +30,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   ::dup2(null, 1);  // the echo and the messages go to the screen
   ::close(null);
   channels_init();
-  workspace_allocate(w);
+  workspace_allocate(w, mdim);
   return 0;
 }
 

@@ -7,25 +7,7 @@
 
 #include <vector>
 
-// What the data or the computation refused; the front end words the message.
-enum class fault_kind {
-  none,
-  variance_zero,        // explanatory variable `variable` has zero variance
-  negative_value,       // CA/CCA: y(object, variable) < 0
-  empty_row,            // CA/CCA: object `object` sums to 0
-  empty_column,         // CA/CCA: response variable `variable` sums to 0
-  negative_eigenvalue,  // Householder, wide table: eigenvalue `variable` is `value` < 0
-  not_finite,           // a total or variance overflowed (see `what`)
-};
-
-struct fault {
-  fault_kind kind = fault_kind::none;
-  int object = 0;    // 1-based, or 0
-  int variable = 0;  // 1-based, or 0
-  double value = 0;
-  int what = 0;      // not_finite: 1 total of Y, 2 variance of X variable `variable`,
-                     // 3 row sums of Y (CA/CCA)
-};
+#include "analysis/fault.h"
 
 struct ordination_input {
   int n = 0, p = 0, m = 0;

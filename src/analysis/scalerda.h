@@ -1,11 +1,14 @@
 #pragma once
-// scalerda: scores of an RDA or PCA axis set, and their report.
+// scalerda: scores of an RDA or PCA axis set, and the check values of their report.
 //   kind 1 (canonical): F = qbar U and Z = A U, with A = yhat
 //   kind 2 (residual or PCA): Z = A U, with A = yres
 //   scaling 1: U as it is; scaling 2: U Lambda^(1/2), F and Z times Lambda^(-1/2)
 //   u [in,out]  p x naxes, rescaled in place under scaling 2
-//   f, z [out]  n x naxes;  work [out] the last column sums of squares
-void scalerda(const int& n, const int& p, const int& mdim, const int& lang, const int& scaling,
-              const int& kind, const int& naxes, const double* qbar, const double* a,
-              const double* sqrtval, double* u, double* f, double* z, double* work,
-              const int& iout);
+//   f, z [out]  n x naxes
+//   sumsq, lengths [out]  the sums of squares of the columns of u and their roots
+//   fvariances, zvariances [out]  the sums of squares of the columns of f (kind 1) and
+//              of z over n - 1 (variances with no mean removed)
+void scalerda(const int& n, const int& p, const int& ld, const int& scaling, const int& kind,
+              const int& naxes, const double* qbar, const double* a, const double* sqrtval,
+              double* u, double* f, double* z, double* sumsq, double* lengths,
+              double* fvariances, double* zvariances);

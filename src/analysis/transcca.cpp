@@ -4,30 +4,30 @@
 
 #include <cmath>
 
-#include "textio/channels.h"
-#include "textio/texts.h"
-#include "kernels/matrix.h"
 #include "analysis/datachecks.h"
 #include "analysis/standardize.h"
+#include "kernels/matrix.h"
 
 namespace {
 
-const bilingual qbar_heading{"Matrice Y transformee (Q-bar)", "Transformed Y matrix (Q-bar)"};
-const bilingual total_inertia{" Inertie totale (variance totale de l'AC) =",
-                              " Total inertia (total CA variance) ="};
+fault overflow(overflow_kind what) {
+  fault f{fault_kind::not_finite};
+  f.what = what;
+  return f;
+}
 
 }  // namespace
 
-void transcca(const int& n, const int& p, const int& m, const int& mdim, double* y, double* qbar,
-              double* x, double* rowsum, double* rowweight, double* colweight,
-              double& grandtotal, double& total, double* colsum, double* colsumsq,
-              double* colmean, double* colsd, const int& printlevel, const int& lang,
-              const int& iout) {
-  mat Y{y, mdim}, Q{qbar, mdim}, X{x, mdim};
+fault transcca(const int& n, const int& p, const int& m, const int& ld, double* y, double* qbar,
+               double* x, double* rowsum, double* rowweight, double* colweight,
+               double& grandtotal, double& total, double* colsum, double* colsumsq,
+               double* colmean, double* colsd) {
+  mat Y{y, ld}, Q{qbar, ld}, X{x, ld};
   vec fi{rowsum}, pi{rowweight}, pj{colweight};
   vec sum{colsum}, sumsq{colsumsq}, mean{colmean}, sd{colsd};
 
-  check_contingency_table(n, p, mdim, y, lang, iout);
+  const fault table = check_contingency_table(n, p, ld, y);
+  if (table) return table;
 
   // Row sums, column sums (held in colweight for now) and the grand total.
   for (int i = 1; i <= n; ++i) fi(i) = 0;
@@ -39,6 +39,13 @@ void transcca(const int& n, const int& p, const int& m, const int& mdim, double*
       pj(j) = pj(j) + Y(i, j);
     }
   for (int j = 1; j <= p; ++j) grandtotal = grandtotal + pj(j);
+  for (int i = 1; i <= n; ++i)
+    if (!std::isfinite(fi(i))) {
+      fault f = overflow(overflow_kind::table_sum);
+      f.object = i;
+      return f;
+    }
+  if (!std::isfinite(grandtotal)) return overflow(overflow_kind::table_sum);
 
   // Weights and relative frequencies.
   for (int j = 1; j <= p; ++j) pj(j) = pj(j) / grandtotal;
@@ -55,6 +62,7 @@ void transcca(const int& n, const int& p, const int& m, const int& mdim, double*
   total = 0;
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= p; ++j) total = total + Q(i, j) * Q(i, j);
+  if (!std::isfinite(total)) return overflow(overflow_kind::total_cca);
 
   // Weighted means and standard deviations of X, the raw row sums as weights
   // (divisor: the sum of the weights p(i+), which is 1).
@@ -71,19 +79,12 @@ void transcca(const int& n, const int& p, const int& m, const int& mdim, double*
     mean(k) = sum(k) / grandtotal;
     sd(k) = std::sqrt((sumsq(k) - sum(k) * sum(k) / grandtotal) / grandtotal);
   }
-  standardize_x(n, m, mdim, x, colmean, colsd, lang, iout);
-
-  if (printlevel == 1 || printlevel == 4) {
-    empty_line(iout);
-    matrix_block(iout, pick(qbar_heading, lang), qbar, n, p, mdim);
-    print_standardized_x(n, m, mdim, x, lang, iout);
-  }
+  return standardize_x(n, m, ld, x, colsum, colsumsq, colmean, colsd);
 }
 
 void complete_cca(const int& n, const int& p, const double* rowweight, double* sqrtrowweight,
                   double* invsqrtrowweight, const double* colweight, double* sqrtcolweight,
-                  double* invsqrtcolweight, const double& total, const int& lang,
-                  const int& iout) {
+                  double* invsqrtcolweight) {
   for (int i = 0; i < n; ++i) {
     sqrtrowweight[i] = std::sqrt(rowweight[i]);
     invsqrtrowweight[i] = 1 / sqrtrowweight[i];
@@ -92,5 +93,4 @@ void complete_cca(const int& n, const int& p, const double* rowweight, double* s
     sqrtcolweight[j] = std::sqrt(colweight[j]);
     invsqrtcolweight[j] = 1 / sqrtcolweight[j];
   }
-  fixed_line(iout, {lit(pick(total_inertia, lang)), dfield(10, 5), nl()}, {total});
 }

@@ -5,25 +5,14 @@
 
 #include <cmath>
 
-#include "textio/channels.h"
-#include "textio/texts.h"
-#include "kernels/matrix.h"
 #include "analysis/standardize.h"
+#include "kernels/matrix.h"
 
-namespace {
-
-const bilingual centred_y{"Matrice Y centree", "Centred matrix Y"};
-const bilingual total_inertia{" Inertie totale =", " Total inertia ="};
-const bilingual total_variance{"   Variance totale =", "   Total variance ="};
-
-}  // namespace
-
-void transrda(const int& n, const int& p, const int& m, const int& mdim, double* y, double* x,
-              double& total, double* colsum, double* colsumsq, double* colmean, double* colsd,
-              const int& printlevel, const int& lang, const int& iout) {
+fault transrda(const int& n, const int& p, const int& m, const int& ld, double* y, double* x,
+               double& total, double* colsum, double* colsumsq, double* colmean, double* colsd) {
   const double N = n;
   const double N1 = n - 1;
-  mat Y{y, mdim}, X{x, mdim};
+  mat Y{y, ld}, X{x, ld};
   vec sum{colsum}, sumsq{colsumsq}, mean{colmean}, sd{colsd};
 
   // Column means of Y, then centring.
@@ -38,6 +27,11 @@ void transrda(const int& n, const int& p, const int& m, const int& mdim, double*
   total = 0;
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= p; ++j) total = total + Y(i, j) * Y(i, j);
+  if (!std::isfinite(total)) {
+    fault f{fault_kind::not_finite};
+    f.what = overflow_kind::total_rda;
+    return f;
+  }
 
   // Means and standard deviations of X (one-pass formula, divisor n - 1).
   for (int k = 1; k <= m; ++k) {
@@ -53,25 +47,16 @@ void transrda(const int& n, const int& p, const int& m, const int& mdim, double*
     mean(k) = sum(k) / N;
     sd(k) = std::sqrt((sumsq(k) - sum(k) * sum(k) / N) / N1);
   }
-  standardize_x(n, m, mdim, x, colmean, colsd, lang, iout);
-
-  if (printlevel == 1 || printlevel == 4) {
-    matrix_block(iout, pick(centred_y, lang), y, n, p, mdim);
-    print_standardized_x(n, m, mdim, x, lang, iout);
-  }
+  return standardize_x(n, m, ld, x, colsum, colsumsq, colmean, colsd);
 }
 
-void complete_rda(const int& n, const int& p, const int& mdim, const double* y, double* qbar,
-                  double& total, double* rowweight, double* sqrtrowweight, const int& lang,
-                  const int& iout) {
+void complete_rda(const int& n, const int& p, const int& ld, const double* y, double* qbar,
+                  double& total, double& total_ss, double* rowweight, double* sqrtrowweight) {
   const double N1 = n - 1;
-  fixed_line(iout,
-             {lit(pick(total_inertia, lang)), dfield(10, 5), lit(pick(total_variance, lang)),
-              dfield(10, 5), nl()},
-             {total, total / N1});
+  total_ss = total;
   total = total / N1;
-  cmat Y{y, mdim};
-  mat Q{qbar, mdim};
+  cmat Y{y, ld};
+  mat Q{qbar, ld};
   for (int i = 1; i <= n; ++i) {
     rowweight[i - 1] = 1;
     sqrtrowweight[i - 1] = 1;

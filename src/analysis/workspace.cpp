@@ -3,31 +3,44 @@
 #include "analysis/workspace.h"
 
 #include <cstdlib>
-#include <cstdio>
 
-#include "textio/channels.h"
+namespace {
 
-void workspace_allocate(workspace& w) {
-  constexpr std::size_t square = static_cast<std::size_t>(mdim) * mdim;
-  constexpr int matrices = 11;
-  constexpr int vectors = 15;
-  const std::size_t doubles = matrices * square + vectors * static_cast<std::size_t>(mdim);
+constexpr int matrices = 11;
+constexpr int vectors = 19;
+
+}  // namespace
+
+bool workspace_allocate(workspace& w, int ld) {
+  const std::size_t lead = static_cast<std::size_t>(ld);
+  const std::size_t square = lead * lead;
+  const std::size_t doubles = matrices * square + vectors * lead;
   double* block = static_cast<double*>(std::calloc(doubles, sizeof(double)));
-  int* order = static_cast<int*>(std::calloc(static_cast<std::size_t>(mdim), sizeof(int)));
-  if (!block || !order) {
-    std::fputs("canordo: not enough memory for the workspace\n", stderr);
-    std::exit(status_stopped);
+  int* ints = static_cast<int*>(std::calloc(2 * lead, sizeof(int)));
+  if (!block || !ints) {
+    std::free(block);
+    std::free(ints);
+    return false;
   }
+  w = workspace{};
+  w.ld = ld;
   double** mats[matrices] = {&w.y, &w.x, &w.qbar, &w.yhat, &w.yres, &w.f,
                              &w.inverse, &w.u, &w.uhat, &w.ul, &w.z};
   for (int k = 0; k < matrices; ++k) *mats[k] = block + k * square;
   double* v = block + matrices * square;
-  double** vecs[vectors] = {&w.rowsum, &w.rowweight, &w.sqrtrowweight, &w.invsqrtrowweight,
+  double** vecs[vectors] = {&w.rowsum,   &w.rowweight, &w.sqrtrowweight, &w.invsqrtrowweight,
                             &w.colweight, &w.sqrtcolweight, &w.invsqrtcolweight, &w.colsum,
-                            &w.colsumsq, &w.colmean, &w.colsd, &w.eigval, &w.sqrtval,
-                            &w.offdiag, &w.work};
-  for (int k = 0; k < vectors; ++k) *vecs[k] = v + k * static_cast<std::size_t>(mdim);
-  w.order = order;
-  w.total = w.grandtotal = w.eigsum = 0;
-  w.kind = 0;
+                            &w.colsumsq, &w.colmean,  &w.colsd,   &w.eigval,
+                            &w.sqrtval,  &w.offdiag,  &w.work,    &w.sumsq,
+                            &w.lengths,  &w.fvariances, &w.zvariances};
+  for (int k = 0; k < vectors; ++k) *vecs[k] = v + k * lead;
+  w.order = ints;
+  w.unpivoted = ints + lead;
+  return true;
+}
+
+void workspace_free(workspace& w) {
+  std::free(w.y);
+  std::free(w.order);
+  w = workspace{};
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "analysis/workspace.h"
+#include "console/capacity.h"
 
 // A value no question accepts: a null answer to a question never answered before
 // leaves this value, so the question is asked again.

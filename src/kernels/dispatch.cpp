@@ -7,9 +7,6 @@
 #include "kernels/svd.h"
 #include "kernels/tridiag.h"
 
-#ifndef MDIM
-#error "MDIM, the capacity of the build, must be defined"
-#endif
 
 bool has_avx2() {
   static const bool yes = __builtin_cpu_supports("avx2");

@@ -8,13 +8,11 @@
 #include <cassert>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "kernels/run_control.h"
 #include "kernels/matrix.h"
 
-#ifndef MDIM
-#error "MDIM, the capacity of the build, must be defined"
-#endif
 
 namespace {
 
@@ -22,9 +20,9 @@ namespace {
 // single-precision 1.0e-8 widened to double, 9.99999993922529e-9, not the double 1.0e-8.
 const double pivot_threshold = double(1.0e-8f);
 
-int pivotcount[MDIM];  // pivotcount(k): how many times column k has been the pivot column
-int pivotrow[MDIM];    // pivotrow(i), pivotcol(i): where the pivot of step i was found
-int pivotcol[MDIM];
+// pivotcount(k): how many times column k has been the pivot column; pivotrow(i),
+// pivotcol(i): where the pivot of step i was found. One set per thread, grown to the order.
+thread_local std::vector<int> pivotcount, pivotrow, pivotcol;
 
 }  // namespace
 
@@ -38,9 +36,13 @@ namespace plain {
 
 void gaussj(double* a, const int& n, const int& ld) {
   if (n <= 0) stop_run("illogical nn in Gaussj.", status_stopped);
-  assert(n <= MDIM);
   mat A{a, ld};
-  ivec count{pivotcount}, prow{pivotrow}, pcol{pivotcol};
+  if (pivotcount.size() < static_cast<std::size_t>(n)) {
+    pivotcount.resize(n);
+    pivotrow.resize(n);
+    pivotcol.resize(n);
+  }
+  ivec count{pivotcount.data()}, prow{pivotrow.data()}, pcol{pivotcol.data()};
 
   for (int k = 1; k <= n; ++k) count(k) = 0;
 

@@ -1,5 +1,5 @@
 // Helpers of the eigenanalysis tests: the arrays eigen works in at the unit tests'
-// capacity, a call of eigen with its report caught in a scratch file, and an
+// capacity, a call of eigen and of its report caught in a scratch file, and an
 // independent symmetric eigensolver (cyclic Jacobi) to check the results against.
 #pragma once
 
@@ -15,6 +15,8 @@
 
 #include "textio/channels.h"
 #include "analysis/eigen.h"
+#include "report/eigen_report.h"
+#include "report/faults.h"
 #include "support/test_support.h"
 
 namespace eigen_checks {
@@ -90,9 +92,13 @@ inline void run_eigen(analysed& a, const call& c) {
   open_by_name(report_channel, path);
   release_report();
   a.naxes = c.naxes;
-  eigen(a.n, a.p, ld, c.lang, c.eigmethod, c.method, c.kind, a.order.data(), a.naxes, a.d.data(),
-        c.total, a.eigval.data(), a.sqrtval.data(), a.u.data(), a.ul.data(), a.offdiag.data(),
-        a.z.data(), a.work.data(), report_channel, a.eigsum);
+  int positive = 0;
+  const fault f = eigen(a.n, a.p, ld, c.eigmethod, c.method, a.order.data(), a.naxes, positive,
+                        a.d.data(), a.eigval.data(), a.sqrtval.data(), a.u.data(), a.ul.data(),
+                        a.offdiag.data(), a.z.data(), a.work.data(), a.eigsum);
+  if (f) stop_on_fault(report_channel, c.lang, f);
+  eigen_report(report_channel, c.lang, c.method, c.kind, positive, a.naxes, a.eigval.data(),
+               a.work.data(), c.total, a.eigsum);
   close_channel(report_channel);
   a.report = read_file(path);
 }

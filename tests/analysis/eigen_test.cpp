@@ -65,9 +65,9 @@ analysed centred(const std::vector<std::vector<double>>& rows) {
   for (int i = 1; i <= a.n; ++i)
     for (int j = 1; j <= a.p; ++j) a.D(i, j) = rows[i - 1][j - 1];
   double total = 0.0;
-  const int m = 0, printlevel = 0, lang = 2, iout = 6;
+  const int m = 0;
   transrda(a.n, a.p, m, ld, a.d.data(), x.data(), total, colsum.data(), colsumsq.data(),
-           colmean.data(), colsd.data(), printlevel, lang, iout);
+           colmean.data(), colsd.data());
   return a;
 }
 

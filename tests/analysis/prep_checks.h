@@ -20,6 +20,9 @@ namespace prep_checks {
 // The report channel when the report goes to a file.
 constexpr int report_channel = 7;
 
+// The leading dimension of the test workspace.
+constexpr int mdim = 100;
+
 // Element (i, j) of a workspace matrix.
 inline double& at(double* a, int i, int j) { return a[(j - 1) * mdim + (i - 1)]; }
 
@@ -30,7 +33,7 @@ inline workspace& process_workspace() {
   static bool allocated = false;
   if (!allocated) {
     channels_init();
-    workspace_allocate(w);
+    workspace_allocate(w, mdim);
     allocated = true;
   }
   return w;
@@ -44,9 +47,10 @@ inline workspace& fresh_workspace() {
     std::fill_n(a, square, 0.0);
   for (double* v : {w.rowsum, w.rowweight, w.sqrtrowweight, w.invsqrtrowweight, w.colweight,
                     w.sqrtcolweight, w.invsqrtcolweight, w.colsum, w.colsumsq, w.colmean, w.colsd,
-                    w.eigval, w.sqrtval, w.offdiag, w.work})
+                    w.eigval, w.sqrtval, w.offdiag, w.work, w.sumsq, w.lengths,
+                    w.fvariances, w.zvariances})
     std::fill_n(v, mdim, 0.0);
-  w.total = w.grandtotal = w.eigsum = 0;
+  w.total = w.total_ss = w.grandtotal = w.eigsum = 0;
   return w;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analysis/prep_checks.h"
+#include "report/prep_report.h"
 #include "analysis/transcca.h"
 #include "analysis/transrda.h"
 
@@ -24,26 +25,28 @@ using prep_checks::report_of;
 
 // The preparation of the method, as the driver runs it, with its report lines
 // discarded into a scratch file.
+using prep_checks::mdim;
+
+// The preparation of the method, as the driver runs it.
 void prepare(workspace& w, int method, int n, int p, int m) {
-  report_of([&] {
-    const int printlevel = 0, lang = 2;
-    if (method == 1) {
-      transrda(n, p, m, mdim, w.y, w.x, w.total, w.colsum, w.colsumsq, w.colmean, w.colsd,
-               printlevel, lang, report_channel);
-      complete_rda(n, p, mdim, w.y, w.qbar, w.total, w.rowweight, w.sqrtrowweight, lang,
-                   report_channel);
-    } else {
-      transcca(n, p, m, mdim, w.y, w.qbar, w.x, w.rowsum, w.rowweight, w.colweight,
-               w.grandtotal, w.total, w.colsum, w.colsumsq, w.colmean, w.colsd, printlevel, lang,
-               report_channel);
-      complete_cca(n, p, w.rowweight, w.sqrtrowweight, w.invsqrtrowweight, w.colweight,
-                   w.sqrtcolweight, w.invsqrtcolweight, w.total, lang, report_channel);
-    }
-  });
+  if (method == 1) {
+    ASSERT_FALSE(transrda(n, p, m, mdim, w.y, w.x, w.total, w.colsum, w.colsumsq, w.colmean,
+                          w.colsd));
+    complete_rda(n, p, mdim, w.y, w.qbar, w.total, w.total_ss, w.rowweight, w.sqrtrowweight);
+  } else {
+    ASSERT_FALSE(transcca(n, p, m, mdim, w.y, w.qbar, w.x, w.rowsum, w.rowweight, w.colweight,
+                          w.grandtotal, w.total, w.colsum, w.colsumsq, w.colmean, w.colsd));
+    complete_cca(n, p, w.rowweight, w.sqrtrowweight, w.invsqrtrowweight, w.colweight,
+                 w.sqrtcolweight, w.invsqrtcolweight);
+  }
 }
 
+// The regression and the matrices of its report at the print level.
 std::string regress(workspace& w, int n, int p, int m, int printlevel = 0, int lang = 2) {
-  return report_of([&] { regression(n, p, m, w, printlevel, lang, report_channel); });
+  return report_of([&] {
+    regression(n, p, m, w);
+    if (m > 0) report_regression(report_channel, lang, printlevel, n, p, mdim, w.yhat, w.yres);
+  });
 }
 
 // RDA with X = (1, 2, 3) and Y = (1, 3, 2): x = (-1, 0, 1), qbar = (-1, 1, 0), X'X = 2,
@@ -213,7 +216,7 @@ TEST(regression, negative_m_stops_in_the_inversion) {
   workspace& w = fresh_workspace();
   load(w, 1, 0, three_objects);
   prepare(w, 1, 3, 1, 0);
-  EXPECT_EXIT(regression(3, 1, -1, w, 4, 2, report_channel), testing::ExitedWithCode(3),
+  EXPECT_EXIT(regression(3, 1, -1, w), testing::ExitedWithCode(3),
               "^STOP illogical nn in Gaussj\\. statement executed\n$");
 }
 

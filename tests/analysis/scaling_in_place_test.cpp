@@ -1,9 +1,10 @@
 // The arrays that the two scalings leave behind: the scaled matrices as printed, in
 // the leading block of the workspace arrays and nowhere else, rounded as their
-// formulas are written, and the eigenvectors of CCA unchanged. The report itself goes to channel 0, which is no channel, so
-// these tests see only the arrays; the printed text is covered by the transcripts.
+// formulas are written, and the eigenvectors of CCA unchanged. The scalings write no
+// text; the printed report is covered by the transcripts.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,6 @@ namespace {
 
 constexpr int ld = 100;      // the leading dimension of the small build
 constexpr double mark = -7;  // fills every element outside the blocks in use
-constexpr int no_channel = 0;
 
 struct array {
   std::vector<double> a = std::vector<double>(ld * ld, mark);
@@ -46,7 +46,7 @@ const std::vector<std::vector<double>> fitted = {{0.05, 0.4}, {-0.1, 0.3}, {0.05
 const double u1 = 0.6, u2 = 0.8, root = 7;
 
 TEST(scalerda, leaves_the_printed_matrices_in_their_blocks) {
-  const int n = 3, p = 2, naxes = 1, lang = 2;
+  const int n = 3, p = 2, naxes = 1;
   for (int kind : {1, 2})
     for (int scaling : {1, 2}) {
       const std::string what = "kind " + std::to_string(kind) + ", scaling " + std::to_string(scaling);
@@ -54,13 +54,14 @@ TEST(scalerda, leaves_the_printed_matrices_in_their_blocks) {
       fill(qbar, n, q);
       fill(a, n, fitted);
       fill(u, p, {{u1}, {u2}});
-      std::vector<double> sqrtval = {root, mark}, work(4, mark);
-      scalerda(n, p, ld, lang, scaling, kind, naxes, qbar.data(), a.data(), sqrtval.data(), u.data(), f.data(),
-               z.data(), work.data(), no_channel);
+      std::vector<double> sqrtval = {root, mark}, sumsq(4, mark), lengths(4, mark),
+                          fvar(4, mark), zvar(4, mark);
+      scalerda(n, p, ld, scaling, kind, naxes, qbar.data(), a.data(), sqrtval.data(), u.data(),
+               f.data(), z.data(), sumsq.data(), lengths.data(), fvar.data(), zvar.data());
       const bool two = scaling == 2;
       EXPECT_EQ(u(1, 1), two ? u1 * root : u1) << what;
       EXPECT_EQ(u(2, 1), two ? u2 * root : u2) << what;
-      double sum = 0;
+      double sum = 0, fsum = 0;
       for (int i = 1; i <= n; ++i) {
         const double au = fitted[i - 1][0] * u1 + fitted[i - 1][1] * u2;
         EXPECT_EQ(z(i, 1), two ? au / root : au) << what << ", Z row " << i;
@@ -68,18 +69,23 @@ TEST(scalerda, leaves_the_printed_matrices_in_their_blocks) {
         if (kind == 1) {
           const double qu = q[i - 1][0] * u1 + q[i - 1][1] * u2;
           EXPECT_EQ(f(i, 1), two ? qu / root : qu) << what << ", F row " << i;
+          fsum = fsum + f(i, 1) * f(i, 1);
         }
       }
       expect_untouched_outside(f, kind == 1 ? n : 0, kind == 1 ? naxes : 0, what + ", F");
-      EXPECT_EQ(work[0], sum) << what << ": the sum of squares of Z";
-      EXPECT_EQ(work[1], mark) << what;
+      const double uu = u(1, 1) * u(1, 1) + u(2, 1) * u(2, 1);
+      EXPECT_EQ(sumsq[0], uu) << what << ": the sum of squares of U";
+      EXPECT_EQ(lengths[0], std::sqrt(uu)) << what;
+      EXPECT_EQ(zvar[0], sum / 2) << what << ": the variance of Z";
+      EXPECT_EQ(fvar[0], kind == 1 ? fsum / 2 : mark) << what << ": the variance of F";
+      for (auto* v : {&sumsq, &lengths, &fvar, &zvar}) EXPECT_EQ((*v)[1], mark) << what;
       expect_untouched_outside(u, p, naxes, what + ", U");
       expect_untouched_outside(z, n, naxes, what + ", Z");
     }
 }
 
 TEST(scalecca, keeps_u_and_fills_only_the_blocks_in_use) {
-  const int n = 3, p = 2, naxes = 1, lang = 2, printlevel = 0;
+  const int n = 3, p = 2, naxes = 1;
   const std::vector<double> invr = {1.3, 0.7, 2.9}, invc = {1.1, 1.7};
   for (int kind : {1, 2})
     for (int scaling : {1, 2}) {
@@ -90,8 +96,9 @@ TEST(scalecca, keeps_u_and_fills_only_the_blocks_in_use) {
       fill(u, p, {{u1}, {u2}});
       const array u_before = u;
       std::vector<double> sqrtval = {root, mark};
-      scalecca(n, p, ld, lang, scaling, kind, naxes, qbar.data(), a.data(), invr.data(), invc.data(), sqrtval.data(),
-               u.data(), uhat.data(), ul.data(), species.data(), sites.data(), z.data(), printlevel, no_channel);
+      scalecca(n, p, ld, scaling, kind, naxes, qbar.data(), a.data(), invr.data(), invc.data(),
+               sqrtval.data(), u.data(), uhat.data(), ul.data(), species.data(), sites.data(),
+               z.data());
       EXPECT_EQ(u.a, u_before.a) << what << ": U changed";
       const bool one = scaling == 1;
       // ul = U Lambda^(-1/2), by division; U^ = qbar ul, from qbar in both kinds.

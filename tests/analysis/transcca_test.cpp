@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analysis/prep_checks.h"
+#include "report/prep_report.h"
 
 namespace {
 
@@ -20,14 +21,21 @@ using prep_checks::load;
 using prep_checks::report_channel;
 using prep_checks::report_of;
 
-void prepare(workspace& w, int n, int p, int m, int printlevel = 0, int lang = 2) {
-  transcca(n, p, m, mdim, w.y, w.qbar, w.x, w.rowsum, w.rowweight, w.colweight, w.grandtotal,
-           w.total, w.colsum, w.colsumsq, w.colmean, w.colsd, printlevel, lang, report_channel);
+using prep_checks::mdim;
+
+// The preparation and the intermediate matrices of its report.
+fault prepare(workspace& w, int n, int p, int m, int printlevel = 0, int lang = 2) {
+  const fault f = transcca(n, p, m, mdim, w.y, w.qbar, w.x, w.rowsum, w.rowweight, w.colweight,
+                           w.grandtotal, w.total, w.colsum, w.colsumsq, w.colmean, w.colsd);
+  if (!f) report_cca_matrices(report_channel, lang, printlevel, n, p, m, mdim, w.qbar, w.x);
+  return f;
 }
 
+// The completion and the total line.
 void complete(workspace& w, int n, int p, int lang = 2) {
   complete_cca(n, p, w.rowweight, w.sqrtrowweight, w.invsqrtrowweight, w.colweight,
-               w.sqrtcolweight, w.invsqrtcolweight, w.total, lang, report_channel);
+               w.sqrtcolweight, w.invsqrtcolweight);
+  report_cca_total(report_channel, lang, w.total);
 }
 
 // The 2 x 2 table (1, 3), (2, 4) with the explanatory column (1, 2).

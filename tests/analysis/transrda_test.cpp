@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/prep_checks.h"
+#include "report/prep_report.h"
 #include "support/run_program.h"
 
 namespace {
@@ -20,14 +21,20 @@ using prep_checks::load;
 using prep_checks::report_of;
 using prep_checks::report_channel;
 
-void prepare(workspace& w, int n, int p, int m, int printlevel = 0, int lang = 2) {
-  transrda(n, p, m, mdim, w.y, w.x, w.total, w.colsum, w.colsumsq, w.colmean, w.colsd,
-           printlevel, lang, report_channel);
+using prep_checks::mdim;
+
+// The preparation and the intermediate matrices of its report.
+fault prepare(workspace& w, int n, int p, int m, int printlevel = 0, int lang = 2) {
+  const fault f = transrda(n, p, m, mdim, w.y, w.x, w.total, w.colsum, w.colsumsq, w.colmean,
+                           w.colsd);
+  if (!f) report_rda_matrices(report_channel, lang, printlevel, n, p, m, mdim, w.y, w.x);
+  return f;
 }
 
+// The completion and the total line.
 void complete(workspace& w, int n, int p, int lang = 2) {
-  complete_rda(n, p, mdim, w.y, w.qbar, w.total, w.rowweight, w.sqrtrowweight, lang,
-               report_channel);
+  complete_rda(n, p, mdim, w.y, w.qbar, w.total, w.total_ss, w.rowweight, w.sqrtrowweight);
+  report_rda_total(report_channel, lang, w.total_ss, w.total);
 }
 
 // Y = (1, 4), (2, 4), (3, 4), (6, 4): the first column centres to -2, -1, 0, 3 (sum of

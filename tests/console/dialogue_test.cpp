@@ -20,7 +20,7 @@ namespace {
   ::dup2(::open("/dev/null", O_WRONLY), 1);
   channels_init();
   static workspace w;
-  workspace_allocate(w);
+  workspace_allocate(w, mdim);
   options o;
   int n = 0, p = 0, m = 0;
   dialogue(o, n, p, m, w);

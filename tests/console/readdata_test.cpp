@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "textio/channels.h"
-#include "analysis/workspace.h"
+#include "console/capacity.h"
 #include "support/test_support.h"
 
 namespace {

@@ -1,0 +1,10 @@
+// The eigenvalue report of one analysis: the eigenvalues, their percentages of the
+// total variance or inertia, the cumulative percentages (and, for the canonical
+// analysis, of the canonical variance), then the sum line.
+#pragma once
+
+//   method 1 RDA / PCA, 2 CCA / CA;  kind 1 canonical, 2 non-canonical
+//   positive  the number of eigenvalues above the threshold: with none, only the sum
+//   eigval, cumulative  naxes values each;  total  the 100 % reference
+void eigen_report(int iout, int lang, int method, int kind, int positive, int naxes,
+                  const double* eigval, const double* cumulative, double total, double eigsum);

@@ -1,0 +1,58 @@
+#include "report/prep_report.h"
+
+#include "textio/channels.h"
+#include "textio/texts.h"
+
+namespace {
+
+const bilingual centred_y{"Matrice Y centree", "Centred matrix Y"};
+const bilingual standardized_x{"Matrice X centree reduite", "Standardized X matrix"};
+const bilingual rda_total_ss{" Inertie totale =", " Total inertia ="};
+const bilingual rda_total_variance{"   Variance totale =", "   Total variance ="};
+const bilingual qbar_heading{"Matrice Y transformee (Q-bar)", "Transformed Y matrix (Q-bar)"};
+const bilingual cca_total{" Inertie totale (variance totale de l'AC) =",
+                          " Total inertia (total CA variance) ="};
+const bilingual yhat_heading{"Matrice Y-chapeau (prevue par les regressions)",
+                             "Matrix Y-hat (fitted values)"};
+const bilingual yres_heading{"Matrice Yres (residus)", "Matrix Yres (residuals)"};
+
+bool prints_preparation(int printlevel) { return printlevel == 1 || printlevel == 4; }
+
+void standardized(int iout, int lang, int n, int m, int ld, const double* x) {
+  if (m != 0) matrix_block(iout, pick(standardized_x, lang), x, n, m, ld);
+}
+
+}  // namespace
+
+void report_rda_matrices(int iout, int lang, int printlevel, int n, int p, int m, int ld,
+                         const double* y, const double* x) {
+  if (!prints_preparation(printlevel)) return;
+  matrix_block(iout, pick(centred_y, lang), y, n, p, ld);
+  standardized(iout, lang, n, m, ld, x);
+}
+
+void report_rda_total(int iout, int lang, double total_ss, double total) {
+  fixed_line(iout,
+             {lit(pick(rda_total_ss, lang)), dfield(10, 5), lit(pick(rda_total_variance, lang)),
+              dfield(10, 5), nl()},
+             {total_ss, total});
+}
+
+void report_cca_matrices(int iout, int lang, int printlevel, int n, int p, int m, int ld,
+                         const double* qbar, const double* x) {
+  if (!prints_preparation(printlevel)) return;
+  empty_line(iout);
+  matrix_block(iout, pick(qbar_heading, lang), qbar, n, p, ld);
+  standardized(iout, lang, n, m, ld, x);
+}
+
+void report_cca_total(int iout, int lang, double total) {
+  fixed_line(iout, {lit(pick(cca_total, lang)), dfield(10, 5), nl()}, {total});
+}
+
+void report_regression(int iout, int lang, int printlevel, int n, int p, int ld,
+                       const double* yhat, const double* yres) {
+  if (printlevel != 2 && printlevel != 4) return;
+  matrix_block(iout, pick(yhat_heading, lang), yhat, n, p, ld);
+  matrix_block(iout, pick(yres_heading, lang), yres, n, p, ld);
+}

@@ -1,0 +1,85 @@
+#include "report/run_report.h"
+
+#include "analysis/eigen.h"
+#include "analysis/regression.h"
+#include "analysis/scalecca.h"
+#include "analysis/scalerda.h"
+#include "analysis/transcca.h"
+#include "analysis/transrda.h"
+#include "report/eigen_report.h"
+#include "report/faults.h"
+#include "report/prep_report.h"
+#include "report/score_report.h"
+#include "textio/channels.h"
+#include "textio/texts.h"
+
+namespace {
+
+const bilingual canonical_rda{"        *** Analyse canonique de redondance ***",
+                              "        *** Canonical redundancy analysis ***"};
+const bilingual canonical_cca{"        *** Analyse canonique des correspondances ***",
+                              "        *** Canonical correspondence analysis ***"};
+const bilingual residuals{"        *** Analyse des residus ***",
+                          "        *** Analysis of residuals ***"};
+const bilingual pca{"        *** Analyse en composantes principales ***",
+                    "        *** Principal component analysis ***"};
+const bilingual ca{"        *** Analyse des correspondances ***",
+                   "        *** Correspondence analysis ***"};
+
+// One analysis: its banner, the eigenanalysis of a, and the scaling of the same method.
+void analysis(const bilingual& banner, int kind, int& naxes, const double* a, int n, int p,
+              const run_settings& s, workspace& w) {
+  text_line(s.iout, {pick(banner, s.lang)});
+  w.kind = kind;
+  int positive = 0;
+  const fault f = eigen(n, p, w.ld, s.eigmethod, s.method, w.order, naxes, positive, a,
+                        w.eigval, w.sqrtval, w.u, w.ul, w.offdiag, w.z, w.work, w.eigsum);
+  if (f) stop_on_fault(s.iout, s.lang, f);
+  eigen_report(s.iout, s.lang, s.method, kind, positive, naxes, w.eigval, w.work, w.total,
+               w.eigsum);
+  if (s.method == 1) {
+    scalerda(n, p, w.ld, s.scaling, kind, naxes, w.qbar, a, w.sqrtval, w.u, w.f, w.z, w.sumsq,
+             w.lengths, w.fvariances, w.zvariances);
+    rda_score_report(s.iout, s.lang, s.scaling, kind, n, p, naxes, w.ld, w.u, w.f, w.z, w.sumsq,
+                     w.lengths, w.fvariances, w.zvariances);
+  } else {
+    scalecca(n, p, w.ld, s.scaling, kind, naxes, w.qbar, a, w.invsqrtrowweight,
+             w.invsqrtcolweight, w.sqrtval, w.u, w.uhat, w.ul, w.f, w.inverse, w.z);
+    cca_score_report(s.iout, s.lang, s.scaling, kind, s.printlevel, n, p, naxes, w.ld, w.u,
+                     w.uhat, w.f, w.inverse, w.z);
+  }
+}
+
+}  // namespace
+
+void report_run(run_settings s, int n, int p, int m, workspace& w) {
+  const int ld = w.ld;
+  if (s.method == 1) {
+    const fault f = transrda(n, p, m, ld, w.y, w.x, w.total, w.colsum, w.colsumsq, w.colmean,
+                             w.colsd);
+    if (f) stop_on_fault(s.iout, s.lang, f);
+    report_rda_matrices(s.iout, s.lang, s.printlevel, n, p, m, ld, w.y, w.x);
+    complete_rda(n, p, ld, w.y, w.qbar, w.total, w.total_ss, w.rowweight, w.sqrtrowweight);
+    report_rda_total(s.iout, s.lang, w.total_ss, w.total);
+  } else {
+    const fault f = transcca(n, p, m, ld, w.y, w.qbar, w.x, w.rowsum, w.rowweight, w.colweight,
+                             w.grandtotal, w.total, w.colsum, w.colsumsq, w.colmean, w.colsd);
+    if (f) stop_on_fault(s.iout, s.lang, f);
+    report_cca_matrices(s.iout, s.lang, s.printlevel, n, p, m, ld, w.qbar, w.x);
+    complete_cca(n, p, w.rowweight, w.sqrtrowweight, w.invsqrtrowweight, w.colweight,
+                 w.sqrtcolweight, w.invsqrtcolweight);
+    report_cca_total(s.iout, s.lang, w.total);
+  }
+
+  regression(n, p, m, w);
+  if (m > 0) report_regression(s.iout, s.lang, s.printlevel, n, p, ld, w.yhat, w.yres);
+
+  if (m > 0 && (s.compute == 1 || s.compute == 3))
+    analysis(s.method == 1 ? canonical_rda : canonical_cca, 1, s.maxcanon, w.yhat, n, p, s, w);
+  if (m > 0) {
+    if (s.compute == 2 || s.compute == 3)
+      analysis(residuals, 2, s.maxnoncanon, w.yres, n, p, s, w);
+  } else {
+    analysis(s.method == 1 ? pca : ca, 2, s.maxnoncanon, w.yres, n, p, s, w);
+  }
+}

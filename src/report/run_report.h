@@ -1,0 +1,24 @@
+// The analysis of a run and its report, once the options and the data are known: the
+// preparation, the regression, the canonical and the second analysis, each step's
+// report written as soon as the step is computed. Shared by the console program and
+// by canordo-batch's --report.
+#pragma once
+
+#include "analysis/workspace.h"
+
+// The options of a run, as the dialogue sets them.
+struct run_settings {
+  int lang = 2;        // 1 French, 2 English
+  int iout = 6;        // report channel: 6 screen, 7 file
+  int method = 1;      // 1 RDA/PCA, 2 CCA/CA
+  int eigmethod = 1;   // 1 Householder, 2 SVD
+  int compute = 3;     // with m > 0: 1 canonical, 2 residuals, 3 both
+  int printlevel = 0;  // 0 to 4
+  int scaling = 1;     // 1 or 2
+  int maxcanon = 0;    // largest number of canonical eigenvalues
+  int maxnoncanon = 0; // largest number of non-canonical eigenvalues
+};
+
+// Runs the analysis of y (n x p) and x (n x m) in w and writes its report to s.iout.
+// A refused step writes its message and ends the run (status 3).
+void report_run(run_settings s, int n, int p, int m, workspace& w);

@@ -1,0 +1,82 @@
+#include "report/score_report.h"
+
+#include "textio/channels.h"
+#include "textio/texts.h"
+
+namespace {
+
+const bilingual rda_scaling1{"Cadrage = 1: preserve les distances entre objets",
+                             "Scaling = 1: distance biplot"};
+const bilingual rda_scaling2{"Cadrage = 2: preserve les correlations entre descripteurs",
+                             "Scaling = 2: correlation biplot"};
+const bilingual u_scaling1{"Vecteurs propres normalises (U)", "Normalized eigenvectors (U)"};
+const bilingual u_scaling2{"Vecteurs propres (U * Lambda**0.5)", "Eigenvectors (U * Lambda**0.5)"};
+const bilingual sums_of_squares{"Sommes de carres", "Sums of squares"};
+const bilingual lengths_text{"Longueurs", "Lengths"};
+const bilingual object_scores{"Position des objets (F)", "Object scores (F)"};
+const bilingual z_scores{"Positions des objets/comb. lin. var. env. (Z)",
+                         "Object scores/linear comb. envir. var. (Z)"};
+const char* const variances_text = "Variances";
+
+const bilingual u_heading{"Vecteurs propres normalises (U)", "Normalized eigenvectors (U)"};
+const bilingual uhat_heading{"Vecteurs propres normalises (U^)", "Normalized eigenvectors (U^)"};
+const bilingual cca_scaling1{"Cadrage = 1: sites au centroide des especes",
+                             "Scaling = 1: sites at centroids of species"};
+const bilingual species1{"Colonnes (especes, matrice V)", "Species scores (matrice V)"};
+const bilingual sites1{"Lignes (sites, matrice F)", "Site scores (matrice F)"};
+const bilingual cca_scaling2{"Cadrage = 2: especes au centroide des sites",
+                             "Scaling = 2: species at centroids of sites"};
+const bilingual species2{"Colonnes (especes, matrice F^)", "Species scores (matrice F^)"};
+const bilingual sites2{"Lignes (sites, matrice V^)", "Site scores (matrice V^)"};
+const bilingual z_heading{"Lignes / comb. lin. var. env. (sites, matrice Z)",
+                          "Site scores/ linear comb. envir. var. (matrice Z)"};
+
+// One row of computed values in the matrix layout.
+void values_row(int iout, int count, const double* v) {
+  row_writer row;
+  for (int j = 0; j < count; ++j) row.add(v[j]);
+  row.write(iout);
+}
+
+// The score matrix (n rows), then its column variances.
+void scores_with_variances(int iout, int lang, const bilingual& title, int n, int naxes, int ld,
+                           const double* s, const double* variances) {
+  matrix_block(iout, pick(title, lang), s, n, naxes, ld);
+  text_line(iout, {variances_text});
+  values_row(iout, naxes, variances);
+  empty_line(iout);
+}
+
+}  // namespace
+
+void rda_score_report(int iout, int lang, int scaling, int kind, int n, int p, int naxes,
+                      int ld, const double* u, const double* f, const double* z,
+                      const double* sumsq, const double* lengths, const double* fvariances,
+                      const double* zvariances) {
+  text_line(iout, {pick(scaling == 1 ? rda_scaling1 : rda_scaling2, lang)});
+  empty_line(iout);
+  matrix_block(iout, pick(scaling == 1 ? u_scaling1 : u_scaling2, lang), u, p, naxes, ld);
+  text_line(iout, {pick(sums_of_squares, lang)});
+  print_matrix(iout, sumsq, 1, naxes, 1);
+  text_line(iout, {pick(lengths_text, lang)});
+  values_row(iout, naxes, lengths);
+  empty_line(iout);
+  if (kind == 1) scores_with_variances(iout, lang, object_scores, n, naxes, ld, f, fvariances);
+  scores_with_variances(iout, lang, kind == 1 ? z_scores : object_scores, n, naxes, ld, z,
+                        zvariances);
+}
+
+void cca_score_report(int iout, int lang, int scaling, int kind, int printlevel, int n, int p,
+                      int naxes, int ld, const double* u, const double* uhat,
+                      const double* species, const double* sites, const double* z) {
+  if (printlevel >= 3) {
+    matrix_block(iout, pick(u_heading, lang), u, p, naxes, ld);
+    matrix_block(iout, pick(uhat_heading, lang), uhat, n, naxes, ld);
+  }
+  text_line(iout, {pick(scaling == 1 ? cca_scaling1 : cca_scaling2, lang)});
+  empty_line(iout);
+  const bilingual& site_title = scaling == 1 ? sites1 : sites2;
+  matrix_block(iout, pick(scaling == 1 ? species1 : species2, lang), species, p, naxes, ld);
+  if (kind == 1) matrix_block(iout, pick(site_title, lang), sites, n, naxes, ld);
+  matrix_block(iout, pick(kind == 1 ? z_heading : site_title, lang), z, n, naxes, ld);
+}

@@ -1,0 +1,77 @@
+// The report of a run written without the dialogue, from a workspace sized to the data,
+// is the console program's report file byte for byte, for every method, route,
+// computation, print level, scaling and language.
+#include "report/opening.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "analysis/ordination_model.h"
+#include "analysis/workspace.h"
+#include "report/run_report.h"
+#include "support/run_program.h"
+#include "support/test_support.h"
+#include "textio/channels.h"
+
+namespace {
+
+std::string source_dir() {
+  const char* root = std::getenv("CANORDO_SOURCE_DIR");
+  return root ? root : CANORDO_SOURCE_DIR;
+}
+
+// The report of report_whole_run into a scratch file.
+std::string whole_run(const model::table& t, const run_settings& s, const std::string& name) {
+  static bool channels = false;
+  if (!channels) channels_init();
+  channels = true;
+  const std::string path = scratch_path("whole_run_report.txt");
+  std::remove(path.c_str());
+  open_by_name(7, path);
+  release_report();
+  workspace w;
+  EXPECT_TRUE(workspace_allocate(w, std::max(t.n, t.p)));
+  for (int i = 0; i < t.n; ++i) {
+    for (int j = 0; j < t.p; ++j) w.y[j * w.ld + i] = t.y[i][j];
+    for (int k = 0; k < t.m; ++k) w.x[k * w.ld + i] = t.x[i][k];
+  }
+  std::string padded = name;
+  padded.resize(79, ' ');
+  report_whole_run(padded, s, t.n, t.p, t.m, w);
+  close_channel(7);
+  workspace_free(w);
+  return read_file(path);
+}
+
+TEST(report_whole_run, equals_the_console_report_file) {
+  const std::string data = read_file(source_dir() + "/examples/dunes.txt");
+  const model::table t = model::parse_table(data);
+  const struct {
+    int lang, method, eigmethod, compute, printlevel, scaling;
+  } cases[] = {
+      {2, 1, 1, 3, 0, 1}, {2, 1, 2, 3, 4, 2}, {1, 1, 1, 1, 2, 2}, {2, 1, 2, 2, 1, 1},
+      {2, 2, 1, 3, 4, 1}, {1, 2, 2, 3, 3, 2}, {2, 2, 1, 1, 0, 2}, {1, 2, 2, 2, 1, 1},
+  };
+  for (const auto& c : cases) {
+    const std::string answers = std::to_string(c.lang) + "\n2\nreport.txt\ndata.txt\n" +
+                                std::to_string(c.method) + "\n" + std::to_string(c.eigmethod) +
+                                "\n" + std::to_string(c.compute) + "\n" +
+                                std::to_string(c.printlevel) + "\n" + std::to_string(c.scaling) +
+                                "\n";
+    const run_result r = run_program("whole_run", answers, {{"data.txt", data}}, "report.txt");
+    ASSERT_EQ(r.status, 0) << r.err;
+    run_settings s;
+    s.lang = c.lang;
+    s.iout = 7;
+    s.method = c.method;
+    s.eigmethod = c.eigmethod;
+    s.compute = c.compute;
+    s.printlevel = c.printlevel;
+    s.scaling = c.scaling;
+    EXPECT_EQ(whole_run(t, s, "data.txt"), r.report) << answers;
+  }
+}
+
+}  // namespace
