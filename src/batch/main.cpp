@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -13,10 +15,12 @@
 #include "batch/names.h"
 #include "batch/options.h"
 #include "batch/outfiles.h"
+#include "batch/report_file.h"
 #include "batch/run.h"
 #include "batch/svg.h"
 #include "batch/tables.h"
 #include "kernels/run_control.h"
+#include "textio/channels.h"
 
 namespace {
 
@@ -78,9 +82,10 @@ std::string refusal(const batch_run& run, const std::vector<double>& y, const fa
     case fault_kind::empty_column: return say(msg::empty_column, lang, {species(f.variable)});
     case fault_kind::negative_eigenvalue:
       return say(msg::negative_eigenvalue, lang, {std::to_string(f.variable), number_text(f.value)});
+    case fault_kind::bad_counts: return say(msg::too_few_sites, lang);
     case fault_kind::not_finite:
-      if (f.what == 2) return say(msg::variance_not_finite, lang, {variable(f.variable)});
-      return say(f.what == 3 ? msg::rowsums_not_finite : msg::total_not_finite, lang);
+      if (f.what == overflow_kind::variance_x) return say(msg::variance_not_finite, lang, {variable(f.variable)});
+      return say(f.what == overflow_kind::table_sum ? msg::rowsums_not_finite : msg::total_not_finite, lang);
   }
   return "";
 }
@@ -92,7 +97,6 @@ std::string in_folder(const std::string& folder, const char* name) {
 
 int run_batch(const batch_options& o) {
   if (!o.data.empty()) fail(status_io, say(msg::data_not_available, lang));
-  if (!o.report.empty()) fail(status_io, say(msg::report_not_available, lang));
 
   batch_run run;
   run.options = o;
@@ -122,7 +126,8 @@ int run_batch(const batch_options& o) {
   static const char* const table_names[] = {"eigenvalues.csv", "sites.csv", "species.csv", "biplot.csv",
                                             "summary.json"};
   std::vector<output_file> files;
-  for (const char* name : table_names) files.push_back({in_folder(o.out, name), ""});
+  for (const char* name : table_names) files.push_back({in_folder(o.out, name), "", "", false});
+  if (!o.report.empty()) files.push_back({o.report, "", "", false});
   if (!o.force) {
     std::string there = first_existing(files);
     if (!there.empty()) fail(status_io, say(msg::exists, lang, {there}));
@@ -168,7 +173,7 @@ int run_batch(const batch_options& o) {
   files[2].text = species_csv(run);
   files[3].text = biplot_csv(run);
   files[4].text = summary_json(run);
-  if (picture) files.push_back({in_folder(o.out, "biplot.svg"), biplot_svg(run, o.axis1, o.axis2)});
+  if (picture) files.push_back({in_folder(o.out, "biplot.svg"), biplot_svg(run, o.axis1, o.axis2), "", false});
 
   if (!o.force) {
     std::string there = first_existing(files);
@@ -176,6 +181,9 @@ int run_batch(const batch_options& o) {
   }
   std::string error, failed;
   if (!make_folder(o.out, error)) fail(status_io, say(msg::cannot_make_folder, lang, {o.out, error}));
+  if (!o.report.empty() &&
+      !write_report(run, yt.values.data(), x.data(), o.data.empty() ? o.y : o.data, files[std::size(table_names)], error))
+    fail(status_io, say(msg::cannot_write, lang, {o.report, error}));
   if (!write_all(files, failed, error)) fail(status_io, say(msg::cannot_write, lang, {failed, error}));
 
   if (!o.quiet) {
@@ -197,6 +205,8 @@ int main(int argc, char** argv) {
     case parse_outcome::run: break;
   }
   lang = o.lang;
+  // The report channel of --report; the policy and handlers below replace the console's.
+  channels_init();
   install_signal_cleanup();
   set_run_policy({kernel_stop, kernel_pause});
   try {

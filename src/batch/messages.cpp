@@ -43,8 +43,6 @@ const bilingual no_axes{"aucune valeur propre n'est positive: il n'y a aucun axe
                         "no eigenvalue is positive: there is no axis"};
 const bilingual data_not_available{"--data n'est pas encore disponible dans ce programme",
                                    "--data is not available yet in this program"};
-const bilingual report_not_available{"--report n'est pas encore disponible dans ce programme",
-                                     "--report is not available yet in this program"};
 }  // namespace msg
 
 namespace {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -29,11 +30,13 @@ extern "C" void on_signal(int) {
   _exit(1);
 }
 
-std::string temporary_name(const std::string& path) {
+extern "C" void at_exit() { remove_pending(); }
+
+// A short name in the folder of path: the report channel takes names of 79 characters.
+std::string temporary_name(const std::string& path, int k) {
   std::size_t slash = path.rfind('/');
   std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  return folder + "." + base + ".tmp" + std::to_string(::getpid());
+  return folder + ".cb" + std::to_string(::getpid()) + "-" + std::to_string(k) + ".tmp";
 }
 
 bool write_text(int fd, const std::string& text) {
@@ -58,6 +61,18 @@ void install_signal_cleanup() {
   sa.sa_handler = on_signal;
   sigemptyset(&sa.sa_mask);
   for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &sa, nullptr);
+  std::atexit(at_exit);
+}
+
+bool prepare_temporary(output_file& f) {
+  if (!f.temporary.empty()) return true;
+  std::string tmp = temporary_name(f.path, pending_count);
+  if (tmp.size() >= max_path || pending_count >= max_pending) return false;
+  // Registered before it exists, so that a signal at any moment removes it.
+  std::memcpy(pending[pending_count], tmp.c_str(), tmp.size() + 1);
+  pending_count = pending_count + 1;
+  f.temporary = tmp;
+  return true;
 }
 
 std::string first_existing(const std::vector<output_file>& files) {
@@ -76,8 +91,7 @@ bool make_folder(const std::string& folder, std::string& error) {
   return false;
 }
 
-bool write_all(const std::vector<output_file>& files, std::string& failed, std::string& error) {
-  std::vector<std::string> temporary;
+bool write_all(std::vector<output_file>& files, std::string& failed, std::string& error) {
   auto give_up = [&](const std::string& path, int err) {
     failed = path;
     error = std::strerror(err);
@@ -85,23 +99,21 @@ bool write_all(const std::vector<output_file>& files, std::string& failed, std::
     pending_count = 0;
     return false;
   };
-  for (const output_file& f : files) {
-    std::string tmp = temporary_name(f.path);
-    if (tmp.size() >= max_path || pending_count >= max_pending) return give_up(f.path, ENAMETOOLONG);
-    // Registered before it exists, so that a signal at any moment removes it.
-    std::memcpy(pending[pending_count], tmp.c_str(), tmp.size() + 1);
-    pending_count = pending_count + 1;
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  for (output_file& f : files) {
+    if (f.written) continue;
+    if (!prepare_temporary(f)) return give_up(f.path, ENAMETOOLONG);
+    int fd = ::open(f.temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return give_up(f.path, errno);
     bool ok = write_text(fd, f.text) && ::fsync(fd) == 0;
     int err = errno;
     if (::close(fd) != 0 && ok) ok = false, err = errno;
     if (!ok) return give_up(f.path, err);
-    temporary.push_back(tmp);
+    f.written = true;
   }
-  for (std::size_t k = 0; k < files.size(); ++k) {
-    if (::rename(temporary[k].c_str(), files[k].path.c_str()) != 0) return give_up(files[k].path, errno);
-    pending[k][0] = '\0';
+  for (output_file& f : files) {
+    if (::rename(f.temporary.c_str(), f.path.c_str()) != 0) return give_up(f.path, errno);
+    for (int k = 0; k < pending_count; ++k)
+      if (f.temporary == pending[k]) pending[k][0] = '\0';
   }
   pending_count = 0;
   return true;

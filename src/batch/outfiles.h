@@ -9,10 +9,17 @@
 struct output_file {
   std::string path;
   std::string text;
+  std::string temporary;  // set by prepare_temporary
+  bool written = false;   // the temporary file holds the file already (written elsewhere)
 };
 
-// Removes the temporary files on SIGINT, SIGTERM and SIGHUP, then ends with status 1.
+// Removes the temporary files on SIGINT, SIGTERM and SIGHUP (then ends with status 1)
+// and at exit, however the program ends.
 void install_signal_cleanup();
+
+// Gives f its temporary name beside f.path and registers it for removal. Returns false
+// when it cannot be registered (a path too long).
+bool prepare_temporary(output_file& f);
 
 // The first of the paths that already exists (as anything), or an empty text.
 std::string first_existing(const std::vector<output_file>& files);
@@ -21,8 +28,8 @@ std::string first_existing(const std::vector<output_file>& files);
 // text) when it cannot, or when the path exists and is not a folder.
 bool make_folder(const std::string& folder, std::string& error);
 
-// Writes every file through a temporary file and renames them all. Returns false with
+// Writes every file not yet written through its temporary file, then renames them all. Returns false with
 // failed (the path) and error (the system's text) set at the first failure; the
 // temporary files are then removed and no file has been replaced, unless a rename
 // itself failed.
-bool write_all(const std::vector<output_file>& files, std::string& failed, std::string& error);
+bool write_all(std::vector<output_file>& files, std::string& failed, std::string& error);

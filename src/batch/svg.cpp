@@ -60,8 +60,9 @@ placed place_label(double px, double py, const std::string& text, double font, b
                    double dy) {
   double w = text_width_estimate(text) * font * (bold ? 1.1 : 1.0);
   placed p{left ? px - 5 : px + 5, py + dy, left};
-  if (!p.end && p.x + w > width - edge) p = {px - 5, p.y, true};
-  if (p.end && p.x - w < edge) p = {px + 5, p.y, false};
+  // Beside the point if it fits in the frame, else on the other side, else where it fits.
+  if (!p.end && p.x + w > plot_right) p = {px - 5, p.y, true};
+  else if (p.end && p.x - w < plot_left) p = {px + 5, p.y, false};
   if (!p.end) p.x = std::clamp(p.x, edge, width - edge - w);
   else p.x = std::clamp(p.x, edge + w, width - edge);
   const double ascent = 0.8 * font, descent = 0.25 * font;
@@ -76,9 +77,9 @@ void text_element(std::string& out, const placed& p, const std::string& text, co
   out += " font-size=\"" + num(font) + "\" fill=\"" + colour + "\"" + extra + ">" + xml_text(text) + "</text>\n";
 }
 
-// A round step for ticks: 1, 2 or 5 times a power of ten, about range / 6.
+// A round step for ticks: 1, 2 or 5 times a power of ten, about range / 8.
 double tick_step(double range) {
-  double raw = range / 6;
+  double raw = range / 8;
   double power = std::pow(10.0, std::floor(std::log10(raw)));
   for (double f : {1.0, 2.0, 5.0, 10.0})
     if (f * power >= raw) return f * power;
