@@ -130,16 +130,17 @@ ordination_result ordinate(const ordination_input& in) {
   r.qbar = block(w.qbar, n, p, ld);
   r.xstd = block(w.x, n, m, ld);
 
-  regression(n, p, m, w);
+  // Collinear explanatory variables are left out, as peers do, and named in the result.
+  const int kept = regression_leaving_out(n, p, m, w, r.left_out, [](const std::vector<int>&) {});
 
   const int maxcanon = in.maxcanon >= 0 ? in.maxcanon : default_maxcanon(in);
   const int maxnoncanon = in.maxnoncanon >= 0 ? in.maxnoncanon : default_maxnoncanon(in);
-  if (m > 0 && (in.compute == 1 || in.compute == 3)) {
+  if (kept > 0 && (in.compute == 1 || in.compute == 3)) {
     r.refused = analyse(in, 1, maxcanon, w.yhat, w, r.canonical);
     if (r.refused) return r;
     r.has_canonical = true;
   }
-  if (m == 0 || in.compute == 2 || in.compute == 3) {
+  if (kept == 0 || in.compute == 2 || in.compute == 3) {
     r.refused = analyse(in, 2, maxnoncanon, w.yres, w, r.residual);
     if (r.refused) return r;
     r.has_residual = true;

@@ -52,8 +52,10 @@ struct ordination_result {
   std::vector<double> colweight;  // p column weights p(+j) (CCA; empty for RDA)
   // The matrix analysed, n x p: centred Y (RDA / PCA) or Q-bar (CA / CCA).
   std::vector<double> qbar;
-  std::vector<double> xstd;       // n x m standardised X (weighted for CCA)
-  std::vector<int> left_out;      // explanatory variables left out as collinear (1-based)
+  std::vector<double> xstd;       // n x m standardised X (weighted for CCA), every variable
+  // Explanatory variables left out of the regression as linear combinations of the
+  // others (numbers from 1, increasing); the analysis is that of X without them.
+  std::vector<int> left_out;
   bool has_canonical = false, has_residual = false;
   axis_set canonical, residual;  // residual: the residual analysis, or the PCA / CA
 };

@@ -2,29 +2,39 @@
 // Gauss-Jordan inverse; four matrix products in a fixed order.
 #include "analysis/regression.h"
 
+#include <algorithm>
+
 #include "kernels/gaussj.h"
 #include "kernels/matrix.h"
 #include "kernels/produit.h"
 
-void regression(const int& n, const int& p, const int& m, workspace& w) {
-  const int ld = w.ld;
-  mat Q{w.qbar, ld}, Yres{w.yres, ld};
-  if (m == 0) {
-    for (int i = 1; i <= n; ++i)
-      for (int j = 1; j <= p; ++j) Yres(i, j) = Q(i, j);
-    return;
-  }
-  mat X{w.x, ld}, F{w.f, ld}, Z{w.z, ld}, Yhat{w.yhat, ld};
-  vec weight{w.rowweight}, sqrtweight{w.sqrtrowweight};
+namespace {
 
-  // f = X', z = D X
+// yres = qbar, the residuals without explanatory variables.
+void copy_qbar(const int& n, const int& p, workspace& w) {
+  mat Q{w.qbar, w.ld}, Yres{w.yres, w.ld};
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= p; ++j) Yres(i, j) = Q(i, j);
+}
+
+// f = X', z = D X, inverse = X'DX.
+void cross_product(const int& n, const int& m, workspace& w) {
+  const int ld = w.ld;
+  mat X{w.x, ld}, F{w.f, ld}, Z{w.z, ld};
+  vec weight{w.rowweight};
   for (int i = 1; i <= n; ++i)
     for (int k = 1; k <= m; ++k) {
       F(k, i) = X(i, k);
       Z(i, k) = X(i, k) * weight(i);
     }
-  produit(w.f, w.z, w.inverse, m, n, m, ld);  // inverse = X'DX
-  gaussj(w.inverse, m, ld);                   // inverse = (X'DX)^-1
+  produit(w.f, w.z, w.inverse, m, n, m, ld);
+}
+
+// From inverse = (X'DX)^-1: B, the fitted values and the residuals.
+void fit(const int& n, const int& p, const int& m, workspace& w) {
+  const int ld = w.ld;
+  mat Q{w.qbar, ld}, Yres{w.yres, ld}, F{w.f, ld}, Z{w.z, ld}, Yhat{w.yhat, ld};
+  vec sqrtweight{w.sqrtrowweight};
 
   // z = X' D^(1/2)
   for (int k = 1; k <= m; ++k)
@@ -38,4 +48,61 @@ void regression(const int& n, const int& p, const int& m, workspace& w) {
       Yhat(i, j) = Yhat(i, j) * sqrtweight(i);
       Yres(i, j) = Q(i, j) - Yhat(i, j);
     }
+}
+
+}  // namespace
+
+void regression(const int& n, const int& p, const int& m, workspace& w) {
+  if (m == 0) {
+    copy_qbar(n, p, w);
+    return;
+  }
+  cross_product(n, m, w);
+  gaussj(w.inverse, m, w.ld);  // inverse = (X'DX)^-1
+  fit(n, p, m, w);
+}
+
+bool regression_try(const int& n, const int& p, const int& m, workspace& w, int* collinear) {
+  if (m == 0) {
+    copy_qbar(n, p, w);
+    return true;
+  }
+  cross_product(n, m, w);
+  if (!gaussj_try(w.inverse, m, w.ld, collinear)) return false;
+  fit(n, p, m, w);
+  return true;
+}
+
+int drop_columns(const int& n, const int& m, const int& ld, double* x, const int* drop) {
+  int kept = 0;
+  for (int k = 0; k < m; ++k) {
+    if (drop[k]) continue;
+    if (kept != k)
+      std::copy_n(x + static_cast<long>(k) * ld, n, x + static_cast<long>(kept) * ld);
+    ++kept;
+  }
+  return kept;
+}
+
+int regression_leaving_out(const int& n, const int& p, const int& m, workspace& w,
+                           std::vector<int>& left_out,
+                           const std::function<void(const std::vector<int>&)>& collinear) {
+  std::vector<int> number(static_cast<std::size_t>(m > 0 ? m : 0));
+  for (int k = 0; k < m; ++k) number[k] = k + 1;
+  int kept = m;
+  left_out.clear();
+  while (!regression_try(n, p, kept, w, w.unpivoted)) {
+    std::vector<int> found, still;
+    for (int k = 0; k < kept; ++k) (w.unpivoted[k] ? found : still).push_back(number[k]);
+    if (found.empty()) {  // no column to blame: the inversion goes its own way
+      regression(n, p, kept, w);
+      break;
+    }
+    collinear(found);
+    kept = drop_columns(n, kept, w.ld, w.x, w.unpivoted);
+    number = still;
+    left_out.insert(left_out.end(), found.begin(), found.end());
+  }
+  std::sort(left_out.begin(), left_out.end());
+  return kept;
 }

@@ -1,71 +1,76 @@
-// The kernels the program calls: the fast versions, AVX2 when the processor has it and
-// the baseline set otherwise, or the plain loops in a build with CANORDO_PLAIN_KERNELS.
-// All three give the same bits.
+// The kernels the program calls, each through the set chosen once (see fast.h). All sets
+// give the same bits.
 #include "kernels/fast.h"
 #include "kernels/gaussj.h"
 #include "kernels/produit.h"
 #include "kernels/svd.h"
 #include "kernels/tridiag.h"
 
+namespace {
 
-bool has_avx2() {
-  static const bool yes = __builtin_cpu_supports("avx2");
-  return yes;
+const kernel_set plain_set{"plain",      plain::produit, plain::gaussj, plain::gaussj_try,
+                           plain::tred2, plain::tqli,    plain::svdcmp};
+
+const kernel_set fast_sets[] = {
+    {"baseline", fast_baseline::produit, fast_baseline::gaussj, fast_baseline::gaussj_try,
+     fast_baseline::tred2, fast_baseline::tqli, fast_baseline::svdcmp},
+#if CANORDO_AVX2_SET
+    {"avx2", fast_avx2::produit, fast_avx2::gaussj, fast_avx2::gaussj_try, fast_avx2::tred2,
+     fast_avx2::tqli, fast_avx2::svdcmp},
+#endif
+};
+
+int runnable_fast_sets() {
+#if CANORDO_AVX2_SET
+  if (__builtin_cpu_supports("avx2")) return 2;
+#endif
+  return 1;
+}
+
+const kernel_set& choose() {
+#if CANORDO_PLAIN_KERNELS
+  return plain_set;
+#else
+  return fast_sets[runnable_fast_sets() - 1];
+#endif
+}
+
+}  // namespace
+
+const kernel_set& plain_kernel_set() { return plain_set; }
+
+int fast_kernel_set_count() {
+  static const int count = runnable_fast_sets();
+  return count;
+}
+
+const kernel_set& fast_kernel_set(int index) { return fast_sets[index]; }
+
+const kernel_set& active_kernel_set() {
+  static const kernel_set& set = choose();
+  return set;
 }
 
 void produit(const double* a, const double* b, double* c, const int& nr, const int& nk,
              const int& nc, const int& mdim) {
-#if CANORDO_PLAIN_KERNELS
-  plain::produit(a, b, c, nr, nk, nc, mdim);
-#else
-  if (has_avx2())
-    fast_avx2::produit(a, b, c, nr, nk, nc, mdim);
-  else
-    fast_baseline::produit(a, b, c, nr, nk, nc, mdim);
-#endif
+  active_kernel_set().produit(a, b, c, nr, nk, nc, mdim);
 }
 
-void gaussj(double* a, const int& n, const int& ld) {
-#if CANORDO_PLAIN_KERNELS
-  plain::gaussj(a, n, ld);
-#else
-  if (has_avx2())
-    fast_avx2::gaussj(a, n, ld);
-  else
-    fast_baseline::gaussj(a, n, ld);
-#endif
+void gaussj(double* a, const int& n, const int& ld) { active_kernel_set().gaussj(a, n, ld); }
+
+bool gaussj_try(double* a, const int& n, const int& ld, int* unpivoted) {
+  return active_kernel_set().gaussj_try(a, n, ld, unpivoted);
 }
 
 void tred2(double* a, const int& n, const int& ld, double* d, double* e) {
-#if CANORDO_PLAIN_KERNELS
-  plain::tred2(a, n, ld, d, e);
-#else
-  if (has_avx2())
-    fast_avx2::tred2(a, n, ld, d, e);
-  else
-    fast_baseline::tred2(a, n, ld, d, e);
-#endif
+  active_kernel_set().tred2(a, n, ld, d, e);
 }
 
 void tqli(double* d, double* e, const int& n, const int& ld, double* z) {
-#if CANORDO_PLAIN_KERNELS
-  plain::tqli(d, e, n, ld, z);
-#else
-  if (has_avx2())
-    fast_avx2::tqli(d, e, n, ld, z);
-  else
-    fast_baseline::tqli(d, e, n, ld, z);
-#endif
+  active_kernel_set().tqli(d, e, n, ld, z);
 }
 
 void svdcmp(const int& m, const int& n, double* a, double* v, double* w, double* t,
             const int& ld) {
-#if CANORDO_PLAIN_KERNELS
-  plain::svdcmp(m, n, a, v, w, t, ld);
-#else
-  if (has_avx2())
-    fast_avx2::svdcmp(m, n, a, v, w, t, ld);
-  else
-    fast_baseline::svdcmp(m, n, a, v, w, t, ld);
-#endif
+  active_kernel_set().svdcmp(m, n, a, v, w, t, ld);
 }

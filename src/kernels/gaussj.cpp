@@ -1,48 +1,34 @@
 // In-place inversion by Gauss-Jordan elimination with full pivoting. The pivots are
 // brought to the diagonal by row swaps during the elimination; the column swaps that
 // those row swaps stand for are undone at the end, from the last step to the first.
-// The matrix has the build's leading dimension MDIM, and so do the three work vectors,
-// which are static: a call allocates nothing.
+// The three work vectors are per-thread scratch sized from the order.
 #include "kernels/gaussj.h"
 
-#include <cassert>
 #include <cmath>
 #include <utility>
-#include <vector>
 
-#include "kernels/run_control.h"
+#include "kernels/limits.h"
 #include "kernels/matrix.h"
+#include "kernels/run_control.h"
+#include "kernels/scratch.h"
 
-
+// The elimination of gaussj and gaussj_try: A := inverse(A).
+//   a [in,out]  n x n, leading dimension ld; on exit its inverse
+//   n [in]      order; n <= 0 stops the run
+// Pauses on a column chosen as pivot more than once (possible only with entries that
+// are not numbers); after that pause the elimination goes on unchanged. A pivot of
+// magnitude at most gaussj_pivot_threshold pauses too when unpivoted is null, and the
+// elimination goes on; otherwise it marks the columns not yet pivoted in unpivoted and
+// returns false.
 namespace {
 
-// A pivot of this magnitude or less is taken as singular. The threshold is the
-// single-precision 1.0e-8 widened to double, 9.99999993922529e-9, not the double 1.0e-8.
-const double pivot_threshold = double(1.0e-8f);
-
-// pivotcount(k): how many times column k has been the pivot column; pivotrow(i),
-// pivotcol(i): where the pivot of step i was found. One set per thread, grown to the order.
-thread_local std::vector<int> pivotcount, pivotrow, pivotcol;
-
-}  // namespace
-
-// gaussj: A := inverse(A).
-//   a [in,out]  n x n, leading dimension MDIM; on exit its inverse
-//   n [in]      order, 1 <= n <= MDIM; n <= 0 stops the run
-// Pauses on a column chosen as pivot more than once (possible only with entries that
-// are not numbers) and on a pivot of magnitude at most pivot_threshold; after either
-// pause the elimination goes on unchanged.
-namespace plain {
-
-void gaussj(double* a, const int& n, const int& ld) {
+bool eliminate(double* a, int n, int ld, int* unpivoted) {
   if (n <= 0) stop_run("illogical nn in Gaussj.", status_stopped);
   mat A{a, ld};
-  if (pivotcount.size() < static_cast<std::size_t>(n)) {
-    pivotcount.resize(n);
-    pivotrow.resize(n);
-    pivotcol.resize(n);
-  }
-  ivec count{pivotcount.data()}, prow{pivotrow.data()}, pcol{pivotcol.data()};
+  int* work = scratch_ints(scratch_gaussj_index, 3 * static_cast<std::size_t>(n));
+  // count(k): how many times column k has been the pivot column; prow(i), pcol(i): where
+  // the pivot of step i was found.
+  ivec count{work}, prow{work + n}, pcol{work + 2 * n};
 
   for (int k = 1; k <= n; ++k) count(k) = 0;
 
@@ -76,7 +62,14 @@ void gaussj(double* a, const int& n, const int& ld) {
     const int c = icol;
 
     // A pivot that is not a number fails the test and does not pause.
-    if (std::fabs(A(c, c)) <= pivot_threshold) pause_run("Singular matrix.");
+    if (std::fabs(A(c, c)) <= gaussj_pivot_threshold) {
+      if (!unpivoted) {
+        pause_run("Singular matrix.");
+      } else {
+        for (int k = 1; k <= n; ++k) unpivoted[k - 1] = count(k) == 0 || k == c ? 1 : 0;
+        return false;
+      }
+    }
 
     // Scale the pivot row; its diagonal element ends as 1 / pivot.
     const double inv = 1.0 / A(c, c);
@@ -97,6 +90,17 @@ void gaussj(double* a, const int& n, const int& ld) {
   for (int l = n; l >= 1; --l)
     if (prow(l) != pcol(l))
       for (int k = 1; k <= n; ++k) std::swap(A(k, prow(l)), A(k, pcol(l)));
+  return true;
+}
+
+}  // namespace
+
+namespace plain {
+
+void gaussj(double* a, const int& n, const int& ld) { eliminate(a, n, ld, nullptr); }
+
+bool gaussj_try(double* a, const int& n, const int& ld, int* unpivoted) {
+  return eliminate(a, n, ld, unpivoted);
 }
 
 }  // namespace plain

@@ -8,16 +8,14 @@
 
 #include <cmath>
 
-#include "kernels/run_control.h"
+#include "kernels/limits.h"
 #include "kernels/matrix.h"
+#include "kernels/run_control.h"
 
 namespace {
 
 // sgn(x, f): |x| with the sign of f; a zero f counts as non-negative.
 double sgn(const double& x, const double& f) { return f >= 0.0 ? std::fabs(x) : -std::fabs(x); }
-
-// Sweeps allowed on one singular value before the run pauses.
-constexpr int max_sweeps = 30;
 
 }  // namespace
 
@@ -44,19 +42,25 @@ double pythag(const double& a, const double& b) {
 //   t [scratch]  n values: the superdiagonal of the bidiagonal form, t(i) coupling
 //                w(i - 1) and w(i); t(1) is 0
 //   ld [in]      leading dimension of a and v
-// Pauses when a singular value has not converged after 30 sweeps; if the run goes
-// on, that value is left as the last sweep made it (possibly negative).
+// Pauses when a singular value has not converged after svdcmp_max_sweeps sweeps; if the
+// run goes on, that value is left as the last sweep made it (possibly negative). Four
+// phases: the bidiagonalisation, the two accumulations, and the sweeps of sweeps.inc,
+// each rotation applied at once.
 namespace plain {
+#include "kernels/sweeps.inc"
+#include "kernels/plain_rotations.inc"
 
-void svdcmp(const int& m, const int& n, double* a_, double* v_, double* w_, double* t_,
-            const int& ld) {
-  mat a{a_, ld}, v{v_, ld};
-  vec w{w_}, t{t_};
+namespace {
 
-  // Householder reduction to bidiagonal form. Column reflection i puts w(i) on the
+// Householder reduction of A (m x n) to upper bidiagonal form: the diagonal in w, the
+// superdiagonal in t, the reflections left in A. Returns nu.
+double bidiagonalise(int m, int n, double* a_, double* w_, double* t_, int ld) {
+  // Column reflection i puts w(i) on the
   // diagonal, row reflection i puts the next superdiagonal element in sigma g, which
   // step i + 1 stores as t(i + 1). nu, the largest |w(i)| + |t(i)|, is the scale every
   // negligibility test compares with.
+  mat a{a_, ld};
+  vec w{w_}, t{t_};
   double g = 0.0, sigma = 0.0, nu = 0.0;
   double s, f, h;
   int l = 1;
@@ -118,8 +122,17 @@ void svdcmp(const int& m, const int& n, double* a_, double* v_, double* w_, doub
     const double q = std::fabs(w(i)) + std::fabs(t(i));
     if (q > nu) nu = q;
   }
+  return nu;
+}
 
-  // Accumulate the right-hand transformations into V, from the last row up. g and l
+// Accumulate the right-hand transformations, from the reflections in the rows of A, into V.
+void accumulate_right(int n, double* a_, double* v_, const double* t_, int ld) {
+  cmat a{a_, ld};
+  mat v{v_, ld};
+  const double* t = t_;
+  double g = 0.0, s;
+  int l = n + 1;
+  // From the last row up. g and l
   // carry the superdiagonal element and the column of the step before.
   for (int i = n; i >= 1; --i) {
     if (i < n) {
@@ -138,14 +151,22 @@ void svdcmp(const int& m, const int& n, double* a_, double* v_, double* w_, doub
       }
     }
     v(i, i) = 1.0;
-    g = t(i);
+    g = t[i - 1];
     l = i;
   }
+}
 
-  // Accumulate the left-hand transformations into A, from the last column back.
+// Accumulate the left-hand transformations, from the reflections in the columns of A, into
+// A itself, which becomes U.
+void accumulate_left(int m, int n, double* a_, const double* w_, int ld) {
+  mat a{a_, ld};
+  const double* w = w_;
+  double g, s, f;
+  int l;
+  // From the last column back.
   for (int i = (m < n ? m : n); i >= 1; --i) {
     l = i + 1;
-    g = w(i);
+    g = w[i - 1];
     for (int j = l; j <= n; ++j) a(i, j) = 0.0;
     if (g != 0.0) {
       g = 1.0 / g;
@@ -162,117 +183,17 @@ void svdcmp(const int& m, const int& n, double* a_, double* v_, double* w_, doub
     }
     a(i, i) = a(i, i) + 1.0;
   }
+}
 
-  // Diagonalise the bidiagonal form, the last singular value first. A quantity q is
-  // negligible when |q| + nu == nu in double precision.
-  for (int k = n; k >= 1; --k) {
-    for (int sweep = 1; sweep <= max_sweeps; ++sweep) {
-      // Split search: find l such that t(l) is negligible (the block l..k is then
-      // unreduced), or w(l - 1) is, in which case t(l) is first cancelled. t(1) = 0
-      // ends the walk at l = 1 at the latest, so w(0) is never read.
-      bool cancel = false;
-      for (l = k; l >= 1; --l) {
-        if (std::fabs(t(l)) + nu == nu) break;
-        if (std::fabs(w(l - 1)) + nu == nu) {
-          cancel = true;
-          break;
-        }
-      }
+}  // namespace
 
-      if (cancel) {
-        // w(l - 1) is negligible: rotate t(l) away into row l - 1, step by step,
-        // applying each rotation to columns l - 1 and i of U.
-        double c = 0.0;
-        s = 1.0;
-        for (int i = l; i <= k; ++i) {
-          f = s * t(i);
-          t(i) = c * t(i);
-          if (std::fabs(f) + nu == nu) break;
-          g = w(i);
-          h = pythag(f, g);
-          w(i) = h;
-          h = 1.0 / h;
-          c = g * h;
-          s = -f * h;
-          for (int r = 1; r <= m; ++r) {
-            const double y = a(r, l - 1);
-            const double z = a(r, i);
-            a(r, l - 1) = y * c + z * s;
-            a(r, i) = -y * s + z * c;
-          }
-        }
-      }
-
-      // Convergence test: w(k) has converged when the block is w(k) alone; it is made
-      // non-negative by negating column k of V.
-      double z = w(k);
-      if (l == k) {
-        if (z < 0.0) {
-          w(k) = -z;
-          for (int j = 1; j <= n; ++j) v(j, k) = -v(j, k);
-        }
-        break;
-      }
-
-      // After this last sweep the routine goes on to the next k with w(k) as the sweep
-      // leaves it, unless the run is ended at the pause.
-      if (sweep == max_sweeps) pause_run("No convergence in svdcmp");
-
-      // Shift from the trailing 2 x 2 block.
-      double x = w(l);
-      double y = w(k - 1);
-      g = t(k - 1);
-      h = t(k);
-      f = ((y - z) * (y + z) + (g - h) * (g + h)) / (2.0 * h * y);
-      g = pythag(f, 1.0);
-      f = ((x - z) * (x + z) + h * (y / (f + sgn(g, f)) - h)) / x;
-
-      // QR sweep over l..k: each step j rotates columns j and i = j + 1, first of V
-      // (from the right), then of U (from the left), chasing the bulge down.
-      double c = 1.0;
-      s = 1.0;
-      for (int j = l; j <= k - 1; ++j) {
-        const int i = j + 1;
-        g = t(i);
-        y = w(i);
-        h = s * g;
-        g = c * g;
-        z = pythag(f, h);
-        t(j) = z;
-        c = f / z;
-        s = h / z;
-        f = x * c + g * s;
-        g = -x * s + g * c;
-        h = y * s;
-        y = y * c;
-        for (int r = 1; r <= n; ++r) {
-          const double p = v(r, j);
-          const double q = v(r, i);
-          v(r, j) = p * c + q * s;
-          v(r, i) = -p * s + q * c;
-        }
-        z = pythag(f, h);
-        w(j) = z;
-        // A zero z keeps the previous rotation. Here c and s multiply by the
-        // reciprocal of z, where the first rotation of the step divides by z.
-        if (z != 0.0) {
-          c = f * (1.0 / z);
-          s = h * (1.0 / z);
-        }
-        f = c * g + s * y;
-        x = -s * g + c * y;
-        for (int r = 1; r <= m; ++r) {
-          const double p = a(r, j);
-          const double q = a(r, i);
-          a(r, j) = p * c + q * s;
-          a(r, i) = -p * s + q * c;
-        }
-      }
-      t(l) = 0.0;
-      t(k) = f;
-      w(k) = x;
-    }
-  }
+void svdcmp(const int& m, const int& n, double* a, double* v, double* w, double* t,
+            const int& ld) {
+  const double nu = bidiagonalise(m, n, a, w, t, ld);
+  accumulate_right(n, a, v, t, ld);
+  accumulate_left(m, n, a, w, ld);
+  rotate_now u_rotations(a, m, ld), v_rotations(v, n, ld);
+  svd_sweeps(n, w, t, nu, u_rotations, v_rotations);
 }
 
 }  // namespace plain

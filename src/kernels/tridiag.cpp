@@ -9,8 +9,10 @@
 
 #include <cmath>
 
-#include "kernels/run_control.h"
+#include "kernels/limits.h"
 #include "kernels/matrix.h"
+#include "kernels/run_control.h"
+#include "kernels/svd.h"
 
 // tred2: Q' A Q = T, T symmetric tridiagonal, by Householder reflections.
 //   a [in,out]  n x n, leading dimension ld; the diagonal and lower triangle are read,
@@ -18,6 +20,8 @@
 //   d [out]     d(i) = T(i, i)
 //   e [out]     e(1) = 0, e(i) = T(i, i - 1) for i = 2..n
 namespace plain {
+#include "kernels/sweeps.inc"
+#include "kernels/plain_rotations.inc"
 
 void tred2(double* a_, const int& n, const int& ld, double* d_, double* e_) {
   mat a{a_, ld};
@@ -102,90 +106,18 @@ void tred2(double* a_, const int& n, const int& ld, double* d_, double* e_) {
   }
 }
 
-namespace {
-
-// Sweeps allowed on one eigenvalue before the run is stopped.
-constexpr int max_sweeps = 50;
-
-}  // namespace
-
 // tqli: T = Z diag(d) Z' for the tridiagonal T of tred2, by QL sweeps with implicit
 // shifts; every rotation is also applied to the columns of z.
 //   d [in,out]  n values: the diagonal of T; on exit the eigenvalues, unsorted
 //   e [in,out]  n values: e(i) = T(i, i - 1) as tred2 leaves them; destroyed
 //   z [in,out]  n x n, leading dimension ld: Q from tred2 (or I for T itself);
 //               on exit column k is the unit eigenvector of d(k)
-// Stops the run when an eigenvalue needs more than 50 sweeps. n < 2: returns at once.
-void tqli(double* d_, double* e_, const int& n, const int& ld, double* z_) {
-  vec d{d_}, e{e_};
-  mat z{z_, ld};
+// Stops the run when an eigenvalue needs more than tqli_max_sweeps sweeps. n < 2: returns
+// at once. The sweeps are those of sweeps.inc, each rotation applied at once.
+void tqli(double* d, double* e, const int& n, const int& ld, double* z) {
   if (n < 2) return;
-
-  // Renumber the off-diagonal so that e(i) couples d(i) and d(i + 1).
-  for (int i = 2; i <= n; ++i) e(i - 1) = e(i);
-  e(n) = 0.0;
-
-  for (int l = 1; l <= n; ++l) {
-    int iter = 0;
-    for (;;) {
-      // Look for a negligible off-diagonal element from l on: one that does not
-      // change the sum of its two neighbours' magnitudes in double precision.
-      int m;
-      for (m = l; m <= n - 1; ++m) {
-        const double dd = std::fabs(d(m)) + std::fabs(d(m + 1));
-        if (std::fabs(e(m)) + dd == dd) break;
-      }
-      if (m == l) break;  // d(l) is final
-      if (iter == max_sweeps) stop_run("Too many iterations in TQLI", status_stopped);
-      ++iter;
-
-      // Shift from the leading 2 x 2 block of the unreduced part; g + r or g - r,
-      // whichever adds magnitudes, so that the denominator does not cancel.
-      double g = (d(l + 1) - d(l)) / (2.0 * e(l));
-      double r = std::sqrt(g * g + 1.0);
-      if (g >= 0.0)
-        g = d(m) - d(l) + e(l) / (g + r);
-      else
-        g = d(m) - d(l) + e(l) / (g - r);
-
-      // One QL sweep from m - 1 up to l, a plane rotation at each step, chasing the
-      // bulge; the plain square root of (x^2 + 1) is used, on the ratio of the
-      // smaller to the larger of f and g.
-      double s = 1.0, c = 1.0, p = 0.0;
-      for (int i = m - 1; i >= l; --i) {
-        const double f = s * e(i);
-        const double b = c * e(i);
-        if (std::fabs(f) >= std::fabs(g)) {
-          c = g / f;
-          r = std::sqrt(c * c + 1.0);
-          e(i + 1) = f * r;
-          s = 1.0 / r;
-          c = c * s;
-        } else {
-          s = f / g;
-          r = std::sqrt(s * s + 1.0);
-          e(i + 1) = g * r;
-          c = 1.0 / r;
-          s = s * c;
-        }
-        g = d(i + 1) - p;
-        r = (d(i) - g) * s + 2.0 * c * b;
-        p = s * r;
-        d(i + 1) = g + p;
-        g = c * r - b;
-
-        // Z := Z G on columns i and i + 1.
-        for (int k = 1; k <= n; ++k) {
-          const double t = z(k, i + 1);
-          z(k, i + 1) = s * z(k, i) + c * t;
-          z(k, i) = c * z(k, i) - s * t;
-        }
-      }
-      d(l) = d(l) - p;
-      e(l) = g;
-      e(m) = 0.0;
-    }
-  }
+  rotate_now rotations(z, n, ld);
+  ql_sweeps(d, e, n, rotations);
 }
 
 }  // namespace plain

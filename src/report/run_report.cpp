@@ -1,5 +1,8 @@
 #include "report/run_report.h"
 
+#include <string>
+#include <vector>
+
 #include "analysis/eigen.h"
 #include "analysis/regression.h"
 #include "analysis/scalecca.h"
@@ -10,6 +13,7 @@
 #include "report/faults.h"
 #include "report/prep_report.h"
 #include "report/score_report.h"
+#include "kernels/run_control.h"
 #include "textio/channels.h"
 #include "textio/texts.h"
 
@@ -25,6 +29,25 @@ const bilingual pca{"        *** Analyse en composantes principales ***",
                     "        *** Principal component analysis ***"};
 const bilingual ca{"        *** Analyse des correspondances ***",
                    "        *** Correspondence analysis ***"};
+
+constexpr int screen = 6;
+
+const bilingual collinear_heading{
+    " Variables explicatives combinaisons lineaires des autres (X no):",
+    " Explanatory variables that are linear combinations of the others (X no.):"};
+const bilingual left_out_heading{" Variables explicatives exclues de la regression (X no):",
+                                 " Explanatory variables left out of the regression (X no.):"};
+
+// A heading line, then the numbers in fields of 5, fifteen to a line.
+std::string numbered_lines(const char* heading, const std::vector<int>& numbers) {
+  std::string out = heading;
+  out += '\n';
+  for (std::size_t k = 0; k < numbers.size(); ++k) {
+    out += int_field(numbers[k], 5);
+    if (k % 15 == 14 || k + 1 == numbers.size()) out += '\n';
+  }
+  return out;
+}
 
 // One analysis: its banner, the eigenanalysis of a, and the scaling of the same method.
 void analysis(const bilingual& banner, int kind, int& naxes, const double* a, int n, int p,
@@ -71,12 +94,20 @@ void report_run(run_settings s, int n, int p, int m, workspace& w) {
     report_cca_total(s.iout, s.lang, w.total);
   }
 
-  regression(n, p, m, w);
-  if (m > 0) report_regression(s.iout, s.lang, s.printlevel, n, p, ld, w.yhat, w.yres);
+  // Collinear explanatory variables are named on the screen before the inversion's
+  // pause; after go they are left out, and the report says so.
+  std::vector<int> left_out;
+  const int kept = regression_leaving_out(n, p, m, w, left_out, [&](const std::vector<int>& found) {
+    write_lines(screen, numbered_lines(pick(collinear_heading, s.lang), found));
+    pause_run("Singular matrix.");
+  });
+  if (!left_out.empty())
+    write_lines(s.iout, numbered_lines(pick(left_out_heading, s.lang), left_out));
+  if (kept > 0) report_regression(s.iout, s.lang, s.printlevel, n, p, ld, w.yhat, w.yres);
 
-  if (m > 0 && (s.compute == 1 || s.compute == 3))
+  if (kept > 0 && (s.compute == 1 || s.compute == 3))
     analysis(s.method == 1 ? canonical_rda : canonical_cca, 1, s.maxcanon, w.yhat, n, p, s, w);
-  if (m > 0) {
+  if (kept > 0) {
     if (s.compute == 2 || s.compute == 3)
       analysis(residuals, 2, s.maxnoncanon, w.yres, n, p, s, w);
   } else {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -175,6 +176,90 @@ TEST(ordinate, refused_data_come_back_as_faults) {
   }
 }
 
+// A CSV table as the fixtures write it: a header row, then rows whose first cell is a
+// quoted name; returns the numbers, row by row, and the header cells after the first.
+struct csv_table {
+  std::vector<std::string> header;
+  std::vector<std::vector<double>> rows;
+};
+
+csv_table read_csv(const std::string& path) {
+  csv_table t;
+  std::istringstream in(read_file(path));
+  std::string line;
+  bool first = true;
+  while (std::getline(in, line)) {
+    std::vector<std::string> cells;
+    std::string cell;
+    std::istringstream l(line);
+    while (std::getline(l, cell, ',')) {
+      if (cell.size() >= 2 && cell.front() == '"') cell = cell.substr(1, cell.size() - 2);
+      cells.push_back(cell);
+    }
+    if (first) {
+      t.header.assign(cells.begin() + 1, cells.end());
+      first = false;
+      continue;
+    }
+    std::vector<double> row;
+    for (std::size_t k = 1; k < cells.size(); ++k) row.push_back(std::strtod(cells[k].c_str(), nullptr));
+    t.rows.push_back(row);
+  }
+  return t;
+}
+
+columns from_csv(const csv_table& y, const csv_table& x, int drop_x = 0) {
+  columns c;
+  c.n = static_cast<int>(y.rows.size());
+  c.p = static_cast<int>(y.header.size());
+  const int mx = static_cast<int>(x.header.size());
+  c.m = drop_x ? mx - 1 : mx;
+  for (int j = 0; j < c.p; ++j)
+    for (int i = 0; i < c.n; ++i) c.y.push_back(y.rows[i][j]);
+  for (int k = 0; k < mx; ++k)
+    if (k + 1 != drop_x)
+      for (int i = 0; i < c.n; ++i) c.x.push_back(x.rows[i][k]);
+  return c;
+}
+
+// varechem with N + P added: the sum is left out, and the analysis is vegan's and that
+// of varechem itself.
+TEST(ordinate, collinear_explanatory_variables_are_left_out_as_peers_do) {
+  const std::string dir = std::string(std::getenv("CANORDO_SOURCE_DIR") ? std::getenv("CANORDO_SOURCE_DIR")
+                                                                        : CANORDO_SOURCE_DIR) +
+                          "/tests/fixtures/vegan/";
+  const csv_table spec = read_csv(dir + "varespec.csv"), chem = read_csv(dir + "varechem_np.csv");
+  ASSERT_EQ(chem.header.back(), "NplusP");
+  const columns with = from_csv(spec, chem), without = from_csv(spec, chem, 15);
+  for (int method : {1, 2}) {
+    const char* prefix = method == 1 ? "rda_vare_np" : "cca_vare_np";
+    const ordination_result r = ordinate(input_of(with, method, 1, 3, 1));
+    const ordination_result plain = ordinate(input_of(without, method, 1, 3, 1));
+    ASSERT_FALSE(r.refused) << prefix;
+    ASSERT_EQ(r.left_out.size(), 1u) << prefix;
+    // One of N, P and N + P goes: the one the pivoting meets last.
+    const int out = r.left_out[0];
+    EXPECT_TRUE(out == 1 || out == 2 || out == 15) << prefix << ": left out " << out;
+    // The eigenvalue file: analysis, axis, name, eigenvalue.
+    std::vector<double> canonical, residual;
+    std::istringstream in(read_file(dir + prefix + std::string("_eigenvalues.csv")));
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+      const double value = std::strtod(line.substr(line.rfind(',') + 1).c_str(), nullptr);
+      (line.rfind("\"canonical\"", 0) == 0 ? canonical : residual).push_back(value);
+    }
+    ASSERT_EQ(r.canonical.naxes, static_cast<int>(canonical.size())) << prefix;
+    for (int j = 0; j < r.canonical.naxes; ++j) {
+      EXPECT_NEAR(r.canonical.eigval[j], canonical[j], 1e-9 * canonical[0]) << prefix << " axis " << j + 1;
+      EXPECT_NEAR(r.canonical.eigval[j], plain.canonical.eigval[j], 1e-11 * canonical[0]) << prefix;
+    }
+    for (int j = 0; j < 5; ++j)
+      EXPECT_NEAR(r.residual.eigval[j], residual[j], 1e-9 * residual[0]) << prefix << " residual " << j + 1;
+    EXPECT_TRUE(plain.left_out.empty());
+  }
+}
+
 bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
   return a.size() == b.size() &&
          (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
@@ -193,7 +278,7 @@ bool same_bits(const ordination_result& a, const ordination_result& b) {
 
 // Two analyses of larger tables (past the kernels' small-order paths) at once: each
 // gives the bits it gives alone.
-TEST(ordinate, DISABLED_two_analyses_at_once_give_the_bits_of_one) {
+TEST(ordinate, two_analyses_at_once_give_the_bits_of_one) {
   const int n = 160, p = 120, m = 12;
   columns c{n, p, m, std::vector<double>(n * p), std::vector<double>(n * m)};
   unsigned s = 12345;

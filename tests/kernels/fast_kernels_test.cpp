@@ -25,24 +25,10 @@ namespace {
 using kernel_checks::matrix;
 using kernel_checks::uniform;
 
-// One set of fast kernels, as the dispatcher would call it.
-struct kernel_set {
-  const char* name;
-  void (*produit)(const double*, const double*, double*, const int&, const int&, const int&,
-                  const int&);
-  void (*gaussj)(double*, const int&, const int&);
-  void (*tred2)(double*, const int&, const int&, double*, double*);
-  void (*tqli)(double*, double*, const int&, const int&, double*);
-  void (*svdcmp)(const int&, const int&, double*, double*, double*, double*, const int&);
-};
-
+// Every fast set this processor runs.
 std::vector<kernel_set> kernel_sets() {
-  std::vector<kernel_set> sets = {{"baseline", fast_baseline::produit, fast_baseline::gaussj,
-                                   fast_baseline::tred2, fast_baseline::tqli,
-                                   fast_baseline::svdcmp}};
-  if (has_avx2())
-    sets.push_back({"avx2", fast_avx2::produit, fast_avx2::gaussj, fast_avx2::tred2,
-                    fast_avx2::tqli, fast_avx2::svdcmp});
+  std::vector<kernel_set> sets;
+  for (int i = 0; i < fast_kernel_set_count(); ++i) sets.push_back(fast_kernel_set(i));
   return sets;
 }
 
@@ -321,6 +307,68 @@ TEST(fast_kernels, gaussj_matches_the_plain_loop) {
       matrix got = c;
       k.gaussj(got.data(), n, ld);
       EXPECT_SAME_BITS(want.a, got.a, ld, k.name << " gaussj, order " << n);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Orders above 512, where the batches, the queues and the work vectors of gaussj are
+// sized from the arguments; an odd leading dimension above the order, as a program of
+// larger capacity passes.
+constexpr int large_ld = 1101;
+
+TEST(fast_kernels, produit_and_eigen_match_the_plain_loops_above_order_512) {
+  kernel_checks::reset_random();
+  constexpr int ld = large_ld;
+  const matrix wide = centred_counts(40, 1100, ld);
+  check_produit(transposed(wide, ld), wide, 1100, 40, 1100, "D'D of 40 x 1100");
+  check_produit(wide, random_table(1100, 700, ld), 40, 1100, 700, "D U, 40 x 1100");
+  check_eigen(cross_product(centred_counts(620, 600, ld), ld), "D'D of counts 620 x 600");
+}
+
+TEST(fast_kernels, svdcmp_matches_the_plain_loops_above_order_512) {
+  kernel_checks::reset_random();
+  constexpr int ld = large_ld;
+  check_svd(centred_counts(620, 600, ld), "counts 620 x 600");
+  check_svd(centred_counts(1100, 60, ld), "counts 1100 x 60");
+}
+
+TEST(fast_kernels, gaussj_above_order_512) {
+  constexpr int ld = large_ld;
+
+  // gaussj: the same bits as the plain loop at order 520 (the plain row-wise loop takes
+  // seconds beyond), and an inverse at order 1100, beyond the old fixed work arrays of
+  // 1024 entries.
+  kernel_checks::reset_random();
+  for (int n : {520, 1100}) {
+    matrix c = random_table(n, n, ld);
+    for (int i = 1; i <= n; ++i) c(i, i) += 40.0;  // well away from singular
+    matrix want = c;
+    if (n <= 520) plain::gaussj(want.data(), n, ld);
+    for (const kernel_set& k : kernel_sets()) {
+      matrix got = c;
+      k.gaussj(got.data(), n, ld);
+      if (n <= 520) {
+        EXPECT_SAME_BITS(want.a, got.a, ld, k.name << " gaussj, order " << n);
+        continue;
+      }
+      // ||C X - I|| / (||C|| ||X|| n eps), with the product already checked above.
+      matrix cx = storage(n, n, ld);
+      k.produit(c.data(), got.data(), cx.data(), n, n, n, ld);
+      for (int i = 1; i <= n; ++i) cx(i, i) -= 1.0;
+      double r = 0.0, nc = 0.0, nx = 0.0;
+      for (int j = 1; j <= n; ++j)
+        for (int i = 1; i <= n; ++i) {
+          r += cx(i, j) * cx(i, j);
+          nc += c(i, j) * c(i, j);
+          nx += got(i, j) * got(i, j);
+        }
+      EXPECT_LT(std::sqrt(r) / (std::sqrt(nc) * std::sqrt(nx) * n * kernel_checks::eps),
+                kernel_checks::threshold)
+          << k.name << " gaussj, order " << n;
     }
   }
 }

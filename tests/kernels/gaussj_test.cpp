@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "kernels/fast.h"
 #include "kernels/kernel_checks.h"
 #include "support/recording_policy.h"
 
@@ -186,6 +188,94 @@ TEST(gaussj, pauses_when_a_column_is_chosen_twice) {
   recording_policy policy(true);
   EXPECT_THROW(gaussj(a.data(), 3, ld), run_paused);
   EXPECT_EQ(policy.pauses(), std::vector<std::string>{"singular matrix"});
+}
+
+}  // namespace
+
+namespace {
+
+// gaussj_try in every kernel set: the plain loop and each fast set this processor runs.
+std::vector<kernel_set> every_set() {
+  std::vector<kernel_set> sets{plain_kernel_set()};
+  for (int i = 0; i < fast_kernel_set_count(); ++i) sets.push_back(fast_kernel_set(i));
+  return sets;
+}
+
+matrix from_rows(const std::vector<std::vector<double>>& rows) {
+  const int n = static_cast<int>(rows.size());
+  return square(n, [&](int i, int j) { return rows[i - 1][j - 1]; });
+}
+
+// Collinear columns: the elimination pivots the independent ones, and the step after them
+// finds only zeros. Worked by hand, in exact arithmetic: in the 3 x 3 case column 3
+// (2 x column 1) is pivoted first, then column 2, and column 1 is left; in the 5 x 5 case
+// (X'X with columns 4 and 5 copies of 1 and 2) columns 4, 5 and 3 are pivoted, and the
+// fourth step meets a zero in column 2, leaving columns 1 and 2.
+TEST(gaussj_try, reports_the_columns_left_unpivoted) {
+  const struct {
+    const char* what;
+    matrix a;
+    std::vector<int> unpivoted;
+  } cases[] = {
+      {"3 x 3, column 3 twice column 1",
+       from_rows({{8, 0, 16}, {0, 4, 0}, {1, 0, 2}}),
+       {1, 0, 0}},
+      {"5 x 5, columns 4 and 5 copies of 1 and 2",
+       from_rows({{4, 0, 0, 4, 0},
+                  {0, 2, 0, 0, 2},
+                  {0, 0, 1, 0, 0},
+                  {4, 0, 0, 4, 0},
+                  {0, 2, 0, 0, 2}}),
+       {1, 1, 0, 0, 0}},
+      {"5 x 5, last row and column zero", square(5, [](int i, int j) {
+         return i == j && i < 5 ? std::ldexp(1.0, 5 - i) : 0.0;
+       }),
+       {0, 0, 0, 0, 1}},
+  };
+  for (const kernel_set& k : every_set())
+    for (const auto& t : cases) {
+      recording_policy policy(true);  // no pause may happen
+      matrix a = t.a;
+      std::vector<int> unpivoted(t.unpivoted.size(), -1);
+      EXPECT_FALSE(k.gaussj_try(a.data(), a.n, ld, unpivoted.data())) << k.name << ", " << t.what;
+      EXPECT_EQ(unpivoted, t.unpivoted) << k.name << ", " << t.what;
+      EXPECT_TRUE(policy.pauses().empty()) << k.name << ", " << t.what;
+    }
+}
+
+TEST(gaussj_try, completes_with_the_bits_of_gaussj) {
+  kernel_checks::reset_random();
+  std::vector<matrix> cases;
+  for (int n : {1, 4, 37, ld}) cases.push_back(square(n, [](int, int) { return kernel_checks::uniform(); }));
+  cases.push_back(from_rows({{0, 1, 0}, {0, 0, 1}, {1, 0, 0}}));  // pivots off the diagonal
+  for (const kernel_set& k : every_set())
+    for (const matrix& c : cases) {
+      matrix want = c, got = c;
+      k.gaussj(want.data(), c.n, ld);
+      std::vector<int> unpivoted(c.n, -1);
+      EXPECT_TRUE(k.gaussj_try(got.data(), c.n, ld, unpivoted.data())) << k.name;
+      EXPECT_EQ(std::memcmp(want.data(), got.data(), want.a.size() * sizeof(double)), 0)
+          << k.name << ", order " << c.n;
+      EXPECT_EQ(unpivoted, std::vector<int>(c.n, -1)) << k.name << ": untouched on success";
+    }
+}
+
+// The other pause, a column chosen twice (only with values that are not numbers), stays a
+// pause; and an order below one still stops.
+TEST(gaussj_try, keeps_the_other_pause_and_the_stop) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (const kernel_set& k : every_set()) {
+    matrix a = square(3, [&](int i, int j) { return i == 1 && j == 1 ? 1.0 : nan; });
+    int unpivoted[3];
+    {
+      recording_policy policy(true);
+      EXPECT_THROW(k.gaussj_try(a.data(), 3, ld, unpivoted), run_paused) << k.name;
+      EXPECT_EQ(policy.pauses(), std::vector<std::string>{"singular matrix"}) << k.name;
+    }
+    recording_policy policy;
+    double one = 1.0;
+    EXPECT_THROW(k.gaussj_try(&one, 0, 1, unpivoted), run_stopped) << k.name;
+  }
 }
 
 }  // namespace

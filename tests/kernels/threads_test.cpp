@@ -1,0 +1,75 @@
+// The kernels called from several threads at once: each thread keeps its own queues and
+// work arrays, so every result is the same bits as when one thread computes it alone.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kernels/gaussj.h"
+#include "kernels/kernel_checks.h"
+#include "kernels/produit.h"
+#include "kernels/svd.h"
+#include "kernels/tridiag.h"
+
+namespace {
+
+using kernel_checks::matrix;
+
+constexpr int ld = 211;
+
+// Every kernel on one table: its cross-product, the eigenvectors of that, the SVD of the
+// table and the inverse of the cross-product; all outputs in one vector.
+std::vector<double> analyse(const matrix& table) {
+  const int m = table.m, n = table.n;
+  matrix t(n, m, ld);
+  for (int j = 1; j <= n; ++j)
+    for (int i = 1; i <= m; ++i) t(j, i) = table(i, j);
+  matrix c(n, n, ld);
+  produit(t.data(), table.a.data(), c.data(), n, m, n, ld);
+  matrix inverse = c;
+  gaussj(inverse.data(), n, ld);
+  matrix z = c;
+  std::vector<double> d(n), e(n);
+  tred2(z.data(), n, ld, d.data(), e.data());
+  tqli(d.data(), e.data(), n, ld, z.data());
+  matrix u = table, v(n, n, ld);
+  std::vector<double> w(n), s(n);
+  svdcmp(m, n, u.data(), v.data(), w.data(), s.data(), ld);
+  std::vector<double> out;
+  for (const std::vector<double>* x : {&c.a, &inverse.a, &z.a, &d, &u.a, &v.a, &w})
+    out.insert(out.end(), x->begin(), x->end());
+  return out;
+}
+
+bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+TEST(kernel_threads, two_threads_at_once_give_the_one_thread_bits) {
+  kernel_checks::reset_random();
+  // Orders whose queues fill and flush many times, and whose work arrays differ in size,
+  // so that a shared array would be overwritten under the other thread.
+  const matrix first = kernel_checks::random_matrix(210, 180);
+  matrix second(150, 120, ld);
+  for (int j = 1; j <= 120; ++j)
+    for (int i = 1; i <= 150; ++i) second(i, j) = kernel_checks::uniform();
+  matrix first_at_ld(210, 180, ld);
+  for (int j = 1; j <= 180; ++j)
+    for (int i = 1; i <= 210; ++i) first_at_ld(i, j) = first(i, j);
+
+  const std::vector<double> want_first = analyse(first_at_ld);
+  const std::vector<double> want_second = analyse(second);
+  for (int round = 0; round < 3; ++round) {
+    std::vector<double> got_first, got_second;
+    std::thread a([&] { got_first = analyse(first_at_ld); });
+    std::thread b([&] { got_second = analyse(second); });
+    a.join();
+    b.join();
+    EXPECT_TRUE(same_bits(want_first, got_first)) << "first table, round " << round;
+    EXPECT_TRUE(same_bits(want_second, got_second)) << "second table, round " << round;
+  }
+}
+
+}  // namespace
