@@ -16,8 +16,9 @@ const bilingual too_few_axes{"--axes {1},{2}: les analyses n'ont que {3} axe(s)"
                              "--axes {1},{2}: the analyses have only {3} axis (axes)"};
 const bilingual no_picture{"biplot.svg n'est pas ecrit: les analyses ont moins de deux axes",
                            "biplot.svg is not written: the analyses have fewer than two axes"};
-const bilingual left_out{"variables explicatives laissees de cote, colineaires avec les precedentes: {1}",
-                         "explanatory variables left out, collinear with the ones before them: {1}"};
+const bilingual left_out{
+    "variables explicatives laissees de cote, combinaisons lineaires des autres: {1}",
+    "explanatory variables left out as linear combinations of the others: {1}"};
 const bilingual wrote{"{1} fichiers ecrits dans {2}: {3}", "wrote {1} files in {2}: {3}"};
 const bilingual stopped{"le calcul s'est arrete: {1}", "the computation stopped: {1}"};
 const bilingual paused{"le calcul ne peut continuer: {1}", "the computation cannot go on: {1}"};
