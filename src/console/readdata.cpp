@@ -1,14 +1,14 @@
-// The data file: the counts record n, p, m, then one record per object holding its
-// p values of Y and its m values of X, all read in free format.
+// The data file on the console: the prompt, the file's opening and the same-file check,
+// then the data file parser reading from channel 2, with its faults turned into the
+// console's diagnostics and messages.
 #include "console/readdata.h"
 
-#include <cmath>
 #include <string>
 
+#include "input/datafile.h"
 #include "textio/channels.h"
-#include "textio/listread.h"
+#include "textio/inchannel.h"
 #include "textio/texts.h"
-#include "kernels/matrix.h"
 
 namespace {
 
@@ -37,18 +37,14 @@ const bilingual variable_y{", variable Y no ", ", variable Y no. "};
 const bilingual variable_x{", variable X no ", ", variable X no. "};
 
 [[noreturn]] void refuse(const bilingual& message, int lang, int iout) {
-  fixed_line(iout, {lit(pick(message, lang))});
-  stop_run(nullptr, status_stopped);
+  std::string s;
+  format_fixed(s, {lit(pick(message, lang))}, {});
+  stop_with_lines(iout, s, status_stopped);
 }
 
-// A value that is not a finite number (1e999 read as infinity) would run through
-// every later step; the run stops naming its object and variable.
-void check_finite(int i, const mat& M, int count, const bilingual& variable, int lang, int iout) {
-  for (int j = 1; j <= count; ++j)
-    if (!std::isfinite(M(i, j))) {
-      text_line(iout, {pick(not_finite, lang), pick(object_no, lang), i, pick(variable, lang), j});
-      stop_run(nullptr, status_stopped);
-    }
+// A fault of the file's text is the data channel's input/output failure.
+[[noreturn]] void unreadable(const list_scanner& s) {
+  io_failure(data_unit, scan_context(s.status), scan_error_text(s.status), "list io", false);
 }
 
 }  // namespace
@@ -67,15 +63,11 @@ void readdata(int& n, int& p, int& m, const int& mdim, double* y, double* x, con
   }
   release_report();
 
-  // Counts that the record does not supply stay 0.
-  n = 0;
-  p = 0;
-  m = 0;
-  list_begin(data_unit);
-  list_int(n);
-  list_int(p);
-  list_int(m);
-  list_end();
+  in_channel& data = input_channel(data_unit);
+  list_scanner& s = data.scan;
+  data_error err;
+  if (!parse_counts(data.src, s, n, p, m, err) && err.fault != data_fault::count_out_of_range)
+    unreadable(s);
 
   fixed_line(iout,
              {nl(), lit(pick(echo_file, lang)), tfield(30), nl(), ifield(6),
@@ -89,13 +81,14 @@ void readdata(int& n, int& p, int& m, const int& mdim, double* y, double* x, con
   if (n < 2) refuse(too_few_objects, lang, iout);
   if (p < 1) refuse(no_response, lang, iout);
 
-  mat Y{y, mdim}, X{x, mdim};
-  for (int i = 1; i <= n; ++i) {
-    list_begin(data_unit);
-    for (int j = 1; j <= p; ++j) list_real(Y(i, j));
-    for (int k = 1; k <= m; ++k) list_real(X(i, k));
-    list_end();
-    check_finite(i, Y, p, variable_y, lang, iout);
-    check_finite(i, X, m, variable_x, lang, iout);
+  if (!parse_records(data.src, s, n, p, m, y, x, mdim, err)) {
+    if (err.fault != data_fault::not_finite) unreadable(s);
+    // A value that is not a finite number (1e999 read as infinity) would run through
+    // every later step; the run stops naming its object and variable.
+    std::string line;
+    format_text_line(line, {pick(not_finite, lang), pick(object_no, lang), err.object,
+                            pick(err.matrix == 'Y' ? variable_y : variable_x, lang),
+                            err.variable});
+    stop_with_lines(iout, line, status_stopped);
   }
 }

@@ -1,16 +1,19 @@
 // Channels 2, 5, 6 and 7, and every way a run ends.
 //
 // Output goes into one fixed buffer per output channel, in complete lines only, and
-// is written with write(2) in large blocks. The interrupt and termination handlers
-// may thus write the buffer themselves: the count of buffered bytes is published
-// only after a whole line has been copied, and signals are blocked while a block is
-// being written or the run is being closed, so a handler never sees half a line and
-// never writes a block twice. A written report file is cut (ftruncate) at the end of
-// this run's text when it is closed, whatever ended the run.
+// is written with write(2) in large blocks. The signal handler may thus write the
+// buffer itself. What it reads of a channel is only lock-free atomics and volatile
+// sig_atomic_t: the count of buffered bytes is published only after a whole line has
+// been copied, and every other field it reads (descriptor, open, file, cut, failed) is
+// changed with the ending signals blocked, as is every block write, so a handler never
+// sees half a line or a channel half opened, and never writes a block twice. A written
+// report file is cut (ftruncate) at the end of this run's text when it is closed,
+// whatever ended the run, a failed write included.
 #include "textio/channels.h"
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,14 +31,18 @@ constexpr int unit_keyboard = 5;
 constexpr int unit_screen = 6;
 constexpr int unit_report = 7;
 
+static_assert(std::atomic<std::size_t>::is_always_lock_free,
+              "the signal handler reads the buffered count");
+
 struct out_channel {
   int unit = 0;
-  int fd = -1;
-  bool open = false;
+  volatile sig_atomic_t fd = -1;
+  volatile sig_atomic_t open = 0;
+  volatile sig_atomic_t is_file = 0;  // a named file, closed and cut at the end (the screen is not)
+  volatile sig_atomic_t cut = 0;      // this run's text has begun in the file: cut it at close
+  volatile sig_atomic_t failed = 0;   // a write failed: nothing more goes there, the cut still does
   bool writable = true;
-  bool written = false;   // something of this run has gone to the file
-  bool is_file = false;   // cut at close (the screen is not)
-  bool hold = false;      // lines wait in held until release_report
+  bool hold = false;  // lines wait in held until release_report
   std::string name;
   std::string held;
   std::atomic<std::size_t> used{0};
@@ -48,7 +55,15 @@ out_channel report;
 in_channel keyboard;
 in_channel datafile;
 
+// The asynchronous signals that end the run, blocked while channel state changes.
 sigset_t ending_signals;
+
+// Blocks the ending signals for its scope.
+struct signals_blocked {
+  sigset_t old;
+  signals_blocked() { sigprocmask(SIG_BLOCK, &ending_signals, &old); }
+  ~signals_blocked() { sigprocmask(SIG_SETMASK, &old, nullptr); }
+};
 
 out_channel* output(int ch) {
   if (ch == unit_screen) return &screen;
@@ -70,27 +85,28 @@ bool write_all(int fd, const char* s, std::size_t n) {
   return true;
 }
 
-void write_stderr(const std::string& s) { write_all(2, s.data(), s.size()); }
-
 // Writes one block of complete lines; signals wait until it is written. When
 // buffered, the buffer is emptied in the same stretch, so no handler writes it again.
+// A failure leaves the file as far as it was written, to be cut there.
 void write_block(out_channel& c, const char* s, std::size_t n, bool buffered) {
-  sigset_t old;
-  sigprocmask(SIG_BLOCK, &ending_signals, &old);
-  bool ok = write_all(c.fd, s, n);
-  if (buffered) c.used.store(0, std::memory_order_release);
-  sigprocmask(SIG_SETMASK, &old, nullptr);
-  if (!ok) {
-    int err = errno;
-    c.open = false;  // nothing more can go there, not even the closing
-    io_failure(c.unit, "write", std::strerror(err), "list io", true);
+  bool ok;
+  int err = 0;
+  {
+    signals_blocked guard;
+    ok = write_all(c.fd, s, n);
+    if (!ok) {
+      err = errno;
+      c.failed = 1;
+    }
+    if (buffered) c.used.store(0, std::memory_order_release);
   }
+  if (!ok) io_failure(c.unit, "write", std::strerror(err), "list io", true);
 }
 
 // Writes the buffered lines.
 void flush(out_channel& c) {
   std::size_t n = c.used.load(std::memory_order_acquire);
-  if (n > 0 && c.open) write_block(c, c.buf, n, true);
+  if (n > 0 && c.open && !c.failed) write_block(c, c.buf, n, true);
 }
 
 void append(out_channel& c, const char* s, std::size_t n) {
@@ -100,6 +116,9 @@ void append(out_channel& c, const char* s, std::size_t n) {
     c.held.append(s, n);
     return;
   }
+  // The report written so far goes out before the screen shows more: a report that
+  // cannot be written fails before the closing line of a run appears.
+  if (c.unit == unit_screen && report.open && !report.hold) flush(report);
   std::size_t used = c.used.load(std::memory_order_relaxed);
   if (used + n > out_channel::capacity) {
     flush(c);
@@ -112,24 +131,24 @@ void append(out_channel& c, const char* s, std::size_t n) {
     std::atomic_signal_fence(std::memory_order_release);
     c.used.store(used + n, std::memory_order_release);
   }
-  c.written = true;
 }
 
 // Closing from an ordinary context or from a signal handler: only async-signal-safe
-// calls. A held report was never written and is left as it was.
+// calls, with the ending signals blocked. A held report was never written and is left
+// as it was.
 void close_output(out_channel& c) {
   if (!c.open) return;
   std::size_t n = c.used.load(std::memory_order_acquire);
-  if (n > 0) write_all(c.fd, c.buf, n);
+  if (n > 0 && !c.failed) write_all(c.fd, c.buf, n);
   c.used.store(0, std::memory_order_release);
   if (c.is_file) {
-    if (c.written) {
+    if (c.cut) {
       off_t end = ::lseek(c.fd, 0, SEEK_CUR);
       if (end >= 0) (void)!::ftruncate(c.fd, end);
     }
     ::close(c.fd);
   }
-  c.open = false;
+  c.open = 0;
 }
 
 void close_input(in_channel& c) {
@@ -138,12 +157,14 @@ void close_input(in_channel& c) {
   c.open = false;
 }
 
+// Ends the run on a signal: what the screen holds, the message, then the report cut at
+// what was written. It may run at any point of the program, so it reads only the
+// signal-safe fields of the two output channels and makes only async-signal-safe calls.
 extern "C" void on_ending_signal(int sig) {
   const char* text = sig == SIGINT ? "Interrupt\n" : "Killed\n";
   close_output(screen);
   write_all(2, text, std::strlen(text));
   close_output(report);
-  close_input(datafile);
   ::_exit(status_signal);
 }
 
@@ -170,37 +191,37 @@ std::string pad_name(const std::string& s) {
   return out;
 }
 
+bool is_fifo(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
 // A named pipe is opened for one direction only, without waiting for the other end:
 // opened for both, reading would never meet the end of the data and writing would
 // wait forever for a reader. Reading a pipe that has no writer meets the end at once;
-// a report pipe without a reader cannot be opened.
+// a report pipe without a reader cannot be opened. Returns -1 with errno on a failure.
 int open_pipe(const std::string& path, bool for_report) {
   int fd = ::open(path.c_str(), (for_report ? O_WRONLY : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    int err = errno;
-    io_failure(for_report ? unit_report : unit_data, "open", std::strerror(err), nullptr, false);
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
 
 }  // namespace
 
-in_channel& input_channel(int ch) { return ch == unit_data ? datafile : keyboard; }
-
-bool in_refill(in_channel& c) {
+bool channel_more(char_source& s) {
+  in_channel& c = *static_cast<in_channel*>(s.owner);
   if (c.source_done || !c.open) return false;
-  if (c.pos > 0) {  // keep the unread tail at the front of the buffer
-    std::memmove(c.buf, c.buf + c.pos, c.len - c.pos);
-    c.len -= c.pos;
-    c.pos = 0;
+  if (s.pos > 0) {  // keep the unread tail at the front of the buffer
+    std::memmove(c.buf, c.buf + s.pos, s.len - s.pos);
+    s.len -= s.pos;
+    s.pos = 0;
   }
-  if (c.len == in_channel::capacity) return true;
+  if (s.len == in_channel::capacity) return true;
   if (c.unit == unit_keyboard) flush(screen);  // the question is visible before the wait
   for (;;) {
-    ssize_t k = ::read(c.fd, c.buf + c.len, in_channel::capacity - c.len);
+    ssize_t k = ::read(c.fd, c.buf + s.len, in_channel::capacity - s.len);
     if (k > 0) {
-      c.len += static_cast<std::size_t>(k);
+      s.len += static_cast<std::size_t>(k);
       return true;
     }
     if (k == 0) {
@@ -214,41 +235,106 @@ bool in_refill(in_channel& c) {
   }
 }
 
-int in_peek_slow(in_channel& c) {
-  if (c.pos >= c.len && !in_refill(c)) return end_of_input;
-  if (c.buf[c.pos] != '\r') return c.buf[c.pos];
-  if (c.pos + 1 >= c.len) in_refill(c);  // is the carriage return part of a line end?
-  if (c.pos + 1 < c.len && c.buf[c.pos + 1] == '\n') return '\n';
-  return '\r';
+namespace {
+
+// A new, empty window on the channel's file.
+void reset_input(in_channel& c) {
+  c.src = char_source{};
+  c.src.data = c.buf;
+  c.src.more = channel_more;
+  c.src.owner = &c;
+  c.source_done = false;
 }
 
+// No file of the run may land on descriptor 0, 1 or 2, where the dialogue and the
+// diagnostics go: a standard stream that is closed at start gets /dev/null.
+void open_missing_standard_streams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int null = ::open("/dev/null", O_RDWR);
+    if (null >= 0 && null != fd) {
+      ::dup2(null, fd);
+      ::close(null);
+    }
+  }
+}
+
+// The handler for one signal: always for the interrupt and the termination request; for
+// the other ending signals only when the program was not started with them ignored (as
+// nohup does) nor handled (as a sanitizer does for the faults).
+void handle(int sig, const struct sigaction& sa, bool always) {
+  struct sigaction old;
+  if (sigaction(sig, nullptr, &old) != 0) return;
+  if (!always && old.sa_handler != SIG_DFL) return;
+  sigaction(sig, &sa, nullptr);
+}
+
+}  // namespace
+
+in_channel& input_channel(int ch) { return ch == unit_data ? datafile : keyboard; }
+
 void channels_init() {
-  set_run_policy({channels_stop, channels_pause});
+  open_missing_standard_streams();
+
+  const int asynchronous[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGALRM, SIGUSR1,
+                              SIGUSR2, SIGPOLL, SIGPROF,   SIGVTALRM, SIGXCPU,
+#ifdef SIGPWR
+                              SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+                              SIGSTKFLT,
+#endif
+  };
+  // Faults of the program itself; the report is still cut where it was written.
+  const int faults[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+
   sigemptyset(&ending_signals);
-  sigaddset(&ending_signals, SIGINT);
-  sigaddset(&ending_signals, SIGTERM);
+  for (int sig : asynchronous) sigaddset(&ending_signals, sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&ending_signals, sig);
 
   screen.unit = unit_screen;
   screen.fd = 1;
-  screen.open = true;
+  screen.open = 1;
   report.unit = unit_report;
   keyboard.unit = unit_keyboard;
   keyboard.fd = 0;
   keyboard.open = true;
+  reset_input(keyboard);
   datafile.unit = unit_data;
+  reset_input(datafile);
 
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
   sa.sa_handler = on_ending_signal;
   sa.sa_mask = ending_signals;  // one handler at a time
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
+  handle(SIGINT, sa, true);
+  handle(SIGTERM, sa, true);
+#ifndef CANORDO_FUZZING  // the fuzzing engine keeps the other signals for itself
+  for (int sig : asynchronous) handle(sig, sa, false);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) handle(sig, sa, false);
+  sa.sa_flags = SA_RESETHAND;  // a fault inside the handler gets the default action
+  for (int sig : faults) handle(sig, sa, false);
+#else
+  (void)faults;
+#endif
+
+  // A write to a pipe without reader, or beyond the file-size limit, fails instead of
+  // ending the process: the run then ends with its input/output failure.
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 void write_lines(int ch, const std::string& lines) {
   out_channel* c = output(ch);
   if (c) append(*c, lines.data(), lines.size());
 }
+
+void flush_channel(int ch) {
+  out_channel* c = output(ch);
+  if (c && !c->hold) flush(*c);
+}
+
+void write_stderr(std::string_view text) { write_all(2, text.data(), text.size()); }
 
 void text_line(int ch, std::initializer_list<item> items) {
   std::string s;
@@ -295,30 +381,53 @@ void row_writer::write(int ch) {
   count = 0;
 }
 
-void read_file_name(std::string& name) {
+bool read_file_name(std::string& name) {
   in_channel& c = keyboard;
-  if (c.ended) io_failure(unit_keyboard, "read start", "end of file", nullptr, false);
+  if (c.src.ended) io_failure(unit_keyboard, "read start", "end of file", nullptr, false);
   c.context = "fmt";
   c.format = nullptr;
   name.clear();
   std::size_t count = 0;
+  std::size_t last_nonblank = 0;  // position of the line's last character that is not a blank
   for (;;) {
-    int ch = in_peek(c);
+    int ch = src_peek(c.src);
     if (ch == end_of_input) {
       // A name of the full length needs no line end.
       if (count < static_cast<std::size_t>(name_length))
         io_failure(unit_keyboard, "fmt", "end of file", nullptr, false);
-      c.ended = true;
+      c.src.ended = true;
       break;
     }
-    in_next(c);
+    src_next(c.src);
     if (ch == '\n') break;
     if (count < static_cast<std::size_t>(name_length)) name += static_cast<char>(ch);
     ++count;
+    if (ch != ' ') last_nonblank = count;
   }
   name.resize(name_length, ' ');
   c.context = "list in";
   c.format = "list io";
+  return last_nonblank <= static_cast<std::size_t>(name_length);
+}
+
+int read_keyboard_char() {
+  int ch = src_peek(keyboard.src);
+  if (ch != end_of_input) src_next(keyboard.src);
+  return ch;
+}
+
+int open_data_file(const std::string& name) {
+  std::string path = strip_trailing_blanks(name.substr(0, name_length));
+  if (path.empty()) io_failure(unit_data, "open", "null file name", nullptr, false);
+  int fd = is_fifo(path) ? open_pipe(path, false)
+                         : ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  close_input(datafile);
+  datafile.fd = fd;
+  datafile.name = path;
+  datafile.open = true;
+  reset_input(datafile);
+  return 0;
 }
 
 void open_by_name(int ch, const std::string& name) {
@@ -327,9 +436,12 @@ void open_by_name(int ch, const std::string& name) {
 
   bool writable = true;
   int fd = -1;
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
+  if (is_fifo(path)) {
     fd = open_pipe(path, ch == unit_report);
+    if (fd < 0) {
+      int err = errno;
+      io_failure(ch, "open", std::strerror(err), nullptr, false);
+    }
   } else {
     fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
@@ -346,24 +458,26 @@ void open_by_name(int ch, const std::string& name) {
     }
   }
 
-  if (ch == unit_report) {
-    close_output(report);
-    report.held.clear();
-    report.written = false;
-    report.fd = fd;
-    report.writable = writable;
-    report.is_file = true;
-    report.name = path;
-    report.hold = true;  // until the data file is known to be another file
-    report.open = true;
-  } else {
+  if (ch == unit_data) {
     close_input(datafile);
     datafile.fd = fd;
     datafile.name = path;
     datafile.open = true;
-    datafile.pos = datafile.len = 0;
-    datafile.source_done = datafile.ended = false;
+    reset_input(datafile);
+    return;
   }
+  signals_blocked guard;
+  close_output(report);
+  report.held.clear();
+  report.used.store(0);
+  report.fd = fd;
+  report.writable = writable;
+  report.is_file = 1;
+  report.cut = 0;
+  report.failed = 0;
+  report.name = path;
+  report.hold = true;  // until the data file is known to be another file
+  report.open = 1;
 }
 
 std::string channel_name(int ch) {
@@ -379,9 +493,31 @@ bool report_is_data_file() {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+bool lock_report() {
+  struct stat st;
+  if (!report.open || ::fstat(report.fd, &st) != 0 || !S_ISREG(st.st_mode)) return true;
+  while (::flock(report.fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    return errno != EWOULDBLOCK;  // a file system without locks: go on without one
+  }
+  return true;
+}
+
+int report_standard_stream() {
+  struct stat r, s;
+  if (!report.open || ::fstat(report.fd, &r) != 0 || !S_ISREG(r.st_mode)) return -1;
+  for (int fd : {1, 2, 0})
+    if (::fstat(fd, &s) == 0 && s.st_dev == r.st_dev && s.st_ino == r.st_ino) return fd;
+  return -1;
+}
+
 void release_report() {
   if (!report.hold) return;
-  report.hold = false;
+  {
+    signals_blocked guard;
+    report.hold = false;
+    if (report.writable) report.cut = 1;  // this run's text begins at the file's start
+  }
   std::string held;
   held.swap(report.held);
   if (!held.empty()) append(report, held.data(), held.size());
@@ -390,14 +526,12 @@ void release_report() {
 void close_channel(int ch) {
   out_channel* c = output(ch);
   if (c && !c->hold) flush(*c);  // a failing last write is an input/output failure
-  sigset_t old;
-  sigprocmask(SIG_BLOCK, &ending_signals, &old);
+  signals_blocked guard;
   if (ch == unit_data) close_input(datafile);
   if (c) {
     if (c->unit == unit_report) report.held.clear();
     close_output(*c);
   }
-  sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 [[noreturn]] void end_run(int status) {
@@ -413,60 +547,15 @@ void close_channel(int ch) {
   std::exit(status);
 }
 
-[[noreturn]] void channels_stop(const char* message, int status) {
-  flush(screen);
-  if (message) write_stderr(std::string("STOP ") + message + " statement executed\n");
-  end_run(status);
-}
-
-[[noreturn]] void stop_with_line(int iout, std::initializer_list<item> items, int status) {
-  text_line(iout, items);
+[[noreturn]] void stop_with_lines(int iout, const std::string& lines, int status) {
+  write_lines(iout, lines);
   stop_run(nullptr, status);
 }
 
-void channels_pause(const char* message) {
-  flush(screen);
-  std::string line = "PAUSE ";
-  if (message) line += std::string(" ") + message;
-  line += " statement executed\n";
-  write_stderr(line);
-
-  // The reply comes from the keyboard when it is a terminal, else from the console.
-  const bool from_keyboard = ::isatty(0) == 1;
-  int tty = -1;
-  if (!from_keyboard) {
-    tty = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    if (tty < 0) {
-      write_stderr("s_paus: can't open con!\n");
-      end_run(status_signal);
-    }
-  }
-  write_stderr("To resume execution, type go.  Other input will terminate the job.\n");
-
-  auto next_char = [&]() -> int {
-    if (from_keyboard) {
-      int ch = in_peek(keyboard);
-      if (ch != end_of_input) in_next(keyboard);
-      return ch;
-    }
-    unsigned char b;
-    for (;;) {
-      ssize_t k = ::read(tty, &b, 1);
-      if (k == 1) return b;
-      if (k < 0 && errno == EINTR) continue;
-      return end_of_input;
-    }
-  };
-  const char expected[] = {'g', 'o', '\n'};
-  for (char want : expected) {
-    if (next_char() != want) {
-      if (tty >= 0) ::close(tty);
-      write_stderr("STOP\n");
-      end_run(status_stopped);
-    }
-  }
-  if (tty >= 0) ::close(tty);
-  write_stderr("Execution resumes after PAUSE.\n");
+[[noreturn]] void stop_with_line(int iout, std::initializer_list<item> items, int status) {
+  std::string s;
+  format_text_line(s, items);
+  stop_with_lines(iout, s, status);
 }
 
 [[noreturn]] void io_failure(int ch, const char* context, const char* error_text,
@@ -485,15 +574,17 @@ void channels_pause(const char* message) {
 void channels_reset() {
   close_output(report);
   report.held.clear();
-  report.hold = report.written = false;
+  report.hold = false;
+  report.cut = report.failed = 0;
   report.writable = true;
   report.name.clear();
   close_input(datafile);
   datafile.name.clear();
+  reset_input(datafile);
   screen.used.store(0);
-  screen.open = true;
-  keyboard.pos = keyboard.len = 0;
-  keyboard.source_done = keyboard.ended = false;
+  screen.failed = 0;
+  screen.open = 1;
   keyboard.open = true;
+  reset_input(keyboard);
 }
 #endif

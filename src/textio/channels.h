@@ -2,14 +2,17 @@
 //   5 keyboard (standard input)   6 screen (standard output)
 //   7 report file                 2 data file
 // Output is held in one buffer per channel and written in large blocks; the screen
-// is flushed before every read of the keyboard. Every end of the run (normal end,
-// stop, declined pause, input/output failure, signal) goes through end_run, which
-// writes what is buffered, cuts each written file at the end of this run's text and
-// closes the channels.
+// is flushed before every read of the keyboard, and the report written so far before
+// the screen shows more. Every end of the run (normal end, stop, declined pause,
+// input/output failure, signal) goes through end_run, which writes what is buffered,
+// cuts each written file at the end of this run's text and closes the channels.
+// What a stop or a pause means is the front end's policy (kernels/run_control.h); the
+// channels only give it the means: end_run, the standard error, the keyboard.
 #pragma once
 
 #include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "kernels/run_control.h"
 #include "textio/format.h"
@@ -18,7 +21,10 @@
 // The length of a file name text.
 constexpr int name_length = 79;
 
-// Sets up the channels and the interrupt and termination handlers; called once at start.
+// Sets up the channels and the signal handlers; called once at start. Every signal
+// that would end the process ends the run as an interrupt does (the report cut at what
+// was written, status 1), but those ignored at start stay ignored; a closed pipe or a
+// file-size limit is a failed write.
 void channels_init();
 
 // Report and dialogue output, all in complete lines.
@@ -40,13 +46,27 @@ struct row_writer {
 void matrix_block(int ch, const char* heading, const double* a, int r, int c, int ld);
 // Appends already formatted complete lines to a channel.
 void write_lines(int ch, const std::string& lines);
+// Writes what channel 6 or 7 holds in its buffer now; a failure is an input/output failure.
+void flush_channel(int ch);
+// Writes text to standard error at once (a failure there is ignored: nowhere to say it).
+void write_stderr(std::string_view text);
 
 // Keyboard input.
-void read_answer(int& v);             // one integer answer; a null answer leaves v unchanged
-void read_file_name(std::string& name);  // one line, cut or filled with blanks to 79 characters
+void read_answer(int& v);  // one integer answer; a null answer leaves v unchanged
+// One line, cut or filled with blanks to 79 characters. False when the line held more
+// than 79 characters before its trailing blanks (name is then its first 79).
+bool read_file_name(std::string& name);
+// The next character typed on the keyboard, taken from the same buffered input as the
+// answers: '\n' for a line end, end_of_input (-1) at the end.
+int read_keyboard_char();
 
-// Connects channel 7 or 2 to the named file: read-write, else read-only, else created.
+// Connects channel 7 or 2 to the named file, trailing blanks removed. The report: read-
+// write, else read-only, else created. The data file: read only, never created. A name
+// of blanks only, or a file that cannot be opened, ends the run with the open failure.
 void open_by_name(int ch, const std::string& name);
+// The data file as open_by_name(2, name) connects it, except that a file that cannot be
+// opened leaves channel 2 closed and returns the system's error number (0 on success).
+int open_data_file(const std::string& name);
 // The name the channel is connected to, filled with blanks to 79 characters.
 std::string channel_name(int ch);
 // Closes one channel; a written file is cut at the end of what this run wrote.
@@ -56,12 +76,13 @@ void close_channel(int ch);
 // file; release_report writes them from then on.
 bool report_is_data_file();
 void release_report();
+// Takes an exclusive advisory lock on a report file that is a regular file, for the run;
+// false when another process holds one.
+bool lock_report();
+// 0, 1 or 2 when the report file is the program's own standard input, output or error
+// (the same regular file); -1 otherwise.
+int report_standard_stream();
 
-// The console's stop and pause, installed as the run policy by channels_init.
-// Ends the run: writes "STOP <message> statement executed" when a message is given.
-[[noreturn]] void channels_stop(const char* message, int status);
-// Suspends the run until the user types go; any other reply ends it.
-void channels_pause(const char* message);
 // Writes what is buffered, cuts and closes every open channel, exits with status.
 [[noreturn]] void end_run(int status);
 
@@ -77,6 +98,8 @@ void channels_reset();
 // A message of the report that ends the run: the text line on channel iout, then the
 // stop with status.
 [[noreturn]] void stop_with_line(int iout, std::initializer_list<item> items, int status);
+// The same for a message already formatted as complete lines.
+[[noreturn]] void stop_with_lines(int iout, const std::string& lines, int status);
 
 // Input/output failure: the four-part diagnostic on standard error, then end_run.
 //   context, error_text: first line "context: error_text"

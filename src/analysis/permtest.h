@@ -1,0 +1,87 @@
+// Permutation tests of a canonical analysis (RDA or CCA with explanatory variables):
+// the overall test of the constraints, the test of the first canonical axis, and the
+// forward tests of every canonical axis in turn with the previous axes as conditions
+// (Legendre, Oksanen and ter Braak 2011, Methods in Ecology and Evolution 2: 269-277).
+//
+// Statistics. Y is the analysed matrix (centred Y for RDA, Q-bar for CCA), X the q kept
+// explanatory variables, T the total sum of squares of Y, S the sum of squares of its
+// projection on X (weighted by the row weights for CCA), lambda_k the canonical eigenvalues
+// in the units of the sums of squares. With df = n - q - 1:
+//   overall:   F = (S / q) / ((T - S) / df)
+//   first:     F = lambda_1 / ((T - S) / df)
+//   axis k:    the first-axis F of the analysis conditioned on the "lc" site scores of axes
+//              1..k-1, that is F = lambda_k / ((T - S) / df) for the data; the permuted data
+//              are the residuals of Y on those scores, permuted, then the first-axis F of the
+//              conditioned analysis is recomputed.
+// Each permutation permutes the rows of Y (RDA); for CCA the rows of the table, so that each
+// row keeps its weight p(i+) and X is weighted-centred and weighted again with the permuted
+// weights. p = (1 + #{permuted F >= observed F}) / (N + 1); a permuted F that equals the
+// observed one to within 1.49e-8 times it counts as greater or equal (ties that rounding
+// splits).
+//
+// Permutation k of the seed is the one of analysis/random.h, so the results are the same for
+// every number of threads and on every machine. The work per permutation uses what does not
+// change: the basis of the canonical axes in X, the weighted design and the data are set
+// once; an RDA overall test works on the n x n cross-products of X and Y, O(n^2) a
+// permutation.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "analysis/ordinate.h"
+
+struct permtest_options {
+  int permutations = 999;   // N
+  std::uint64_t seed = 1;
+  int threads = 0;          // 0: the machine's cores
+  bool overall = true;      // the overall test
+  bool first = true;        // the test of the first axis
+  bool by_axis = false;     // the forward test of every canonical axis
+  int max_axes = -1;        // by axis: test at most this many axes; -1 all
+  // Called from the calling thread only, with the number of permutations done so far
+  // (of options.permutations), now and then and once at the end.
+  std::function<void(long done, long total)> progress;
+  // When set (by any thread), the work stops soon; the result is then marked cancelled.
+  const std::atomic<bool>* cancel = nullptr;
+};
+
+struct permutation_test {
+  std::string name;       // "overall", "first" or "axis"
+  int axis = 0;           // 0 for the overall test, 1 for the first axis, k for axis k
+  int df = 0;             // q for the overall test, 1 for an axis
+  int df_residual = 0;    // n - q - 1
+  double inertia = 0;     // S, or lambda_k, in the units of the eigenvalues (variance for RDA)
+  double residual_inertia = 0;  // T - S, same units
+  double f = 0;           // observed pseudo-F
+  int permutations = 0;   // N (0 when cancelled)
+  int greater_equal = 0;  // permuted F >= observed F
+  double p = 0;           // (1 + greater_equal) / (N + 1); NaN when cancelled
+  std::uint64_t seed = 0;
+  std::vector<double> permuted_f;  // F of permutation k at k - 1
+};
+
+enum class permtest_status {
+  done,
+  cancelled,       // stopped through options.cancel: observed statistics only
+  no_constraints,  // no explanatory variable kept
+  no_residual,     // n - q - 1 < 1: no residual degrees of freedom
+  singular,        // the kept explanatory variables are collinear (weighted by the rows)
+};
+
+struct permtest_result {
+  permtest_status status = permtest_status::done;
+  int n = 0, q = 0;         // objects; explanatory variables kept
+  int rank = 0;             // canonical axes (positive eigenvalues) found
+  double total = 0;         // T in the units of the eigenvalues
+  std::vector<permutation_test> tests;  // overall, first, axis 1.., in that order
+};
+
+// The tests of the analysis `result` of `input` (method 1 RDA or 2 CCA, m > 0), from
+// result.qbar, result.xstd, result.rowweight and result.left_out; result must not be
+// refused. The variables in result.left_out are not used.
+permtest_result permtest(const ordination_input& input, const ordination_result& result,
+                         const permtest_options& options);

@@ -1,0 +1,317 @@
+// Permutation tests against vegan's figures (tests/fixtures/vegan), known answers, and
+// results that do not depend on the threads.
+#include "analysis/permtest.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/random.h"
+
+namespace {
+
+std::string fixture_dir() {
+  if (const char* dir = std::getenv("CANORDO_SOURCE_DIR"))
+    return std::string(dir) + "/tests/fixtures/vegan/";
+  std::string here = __FILE__;  // .../tests/analysis/permtest_test.cpp
+  return here.substr(0, here.rfind("/analysis/")) + "/fixtures/vegan/";
+}
+
+std::vector<std::string> split_csv(const std::string& line) {
+  std::vector<std::string> cells;
+  std::string cell;
+  bool quoted = false;
+  for (char c : line) {
+    if (c == '"') quoted = !quoted;
+    else if (c == ',' && !quoted) cells.push_back(cell), cell.clear();
+    else if (c != '\r') cell += c;
+  }
+  cells.push_back(cell);
+  return cells;
+}
+
+// A table with object names: n x columns, column by column.
+struct table {
+  int n = 0, cols = 0;
+  std::vector<double> v;
+};
+
+table read_table(const std::string& name) {
+  std::ifstream in(fixture_dir() + name);
+  EXPECT_TRUE(in) << "missing fixture " << name;
+  std::string line;
+  std::getline(in, line);
+  table t;
+  t.cols = static_cast<int>(split_csv(line).size()) - 1;
+  std::vector<std::vector<double>> rows;
+  while (std::getline(in, line)) {
+    const auto cells = split_csv(line);
+    std::vector<double> row;
+    for (size_t j = 1; j < cells.size(); ++j) row.push_back(std::strtod(cells[j].c_str(), nullptr));
+    rows.push_back(row);
+  }
+  t.n = static_cast<int>(rows.size());
+  t.v.resize(static_cast<size_t>(t.n) * t.cols);
+  for (int i = 0; i < t.n; ++i)
+    for (int j = 0; j < t.cols; ++j) t.v[i + static_cast<size_t>(j) * t.n] = rows[i][j];
+  return t;
+}
+
+// An analysis of y and x by the engine, default settings of the method.
+struct analysis {
+  std::vector<double> y, x;
+  ordination_input in;
+  ordination_result res;
+};
+
+analysis prepare(int method, const table& y, const table& x) {
+  analysis a;
+  a.y = y.v;
+  a.x = x.v;
+  a.in.n = y.n;
+  a.in.p = y.cols;
+  a.in.m = x.cols;
+  a.in.y = a.y.data();
+  a.in.ldy = y.n;
+  a.in.x = a.x.data();
+  a.in.ldx = y.n;
+  a.in.method = method;
+  a.res = ordinate(a.in);
+  return a;
+}
+
+// vegan's rows of permutation_tests.csv for one model and test, Residual rows left out.
+struct vegan_row {
+  std::string term;
+  int df;
+  double inertia, f, p;
+};
+
+std::vector<vegan_row> vegan_tests(const std::string& model, const std::string& test) {
+  std::ifstream in(fixture_dir() + "permutation_tests.csv");
+  std::string line;
+  std::getline(in, line);
+  std::vector<vegan_row> rows;
+  while (std::getline(in, line)) {
+    const auto c = split_csv(line);
+    if (c[0] != model || c[1] != test || c[2] == "Residual") continue;
+    rows.push_back({c[2], std::atoi(c[3].c_str()), std::strtod(c[4].c_str(), nullptr),
+                    std::strtod(c[5].c_str(), nullptr), std::strtod(c[6].c_str(), nullptr)});
+  }
+  return rows;
+}
+
+analysis model(const std::string& name) {
+  const int method = name.rfind("rda", 0) == 0 ? 1 : 2;
+  if (name.find("vare") != std::string::npos)
+    return prepare(method, read_table("varespec.csv"), read_table("varechem.csv"));
+  return prepare(method, read_table("mite.csv"), read_table("mite_env.csv"));
+}
+
+permtest_options all_tests(int threads = 0, std::uint64_t seed = 2011, int n = 999) {
+  permtest_options o;
+  o.permutations = n;
+  o.seed = seed;
+  o.threads = threads;
+  o.first = true;
+  o.by_axis = true;
+  return o;
+}
+
+// The p of 999 permutations against vegan's: each is a binomial proportion with standard
+// error sqrt(p (1 - p) / 999), so their difference has sqrt(2 p (1 - p) / 999); allow four
+// of those, plus 2 / 1000 for the counts' granularity (a p of 0.001 next to 0.003).
+double p_tolerance(double p1, double p2) {
+  const double p = (p1 + p2) / 2;
+  return 4 * std::sqrt(2 * p * (1 - p) / 999) + 2.0 / 1000;
+}
+
+}  // namespace
+
+TEST(permtest, equals_vegan_on_varespec_and_mite) {
+  for (const std::string name : {"rda_vare", "cca_vare", "rda_mite", "cca_mite"}) {
+    SCOPED_TRACE(name);
+    const analysis a = model(name);
+    const permtest_result r = permtest(a.in, a.res, all_tests());
+    ASSERT_EQ(r.status, permtest_status::done);
+    const auto overall = vegan_tests(name, "overall");
+    const auto first = vegan_tests(name, "first");
+    const auto axes = vegan_tests(name, "axis");
+    ASSERT_EQ(r.tests.size(), 2 + axes.size());
+    std::vector<vegan_row> expected = overall;
+    expected.insert(expected.end(), first.begin(), first.end());
+    expected.insert(expected.end(), axes.begin(), axes.end());
+    for (size_t i = 0; i < r.tests.size(); ++i) {
+      const permutation_test& t = r.tests[i];
+      const vegan_row& v = expected[i];
+      SCOPED_TRACE(t.name + " " + std::to_string(t.axis));
+      EXPECT_EQ(t.df, v.df);
+      EXPECT_NEAR(t.f, v.f, 1e-10 * v.f);
+      EXPECT_NEAR(t.inertia, v.inertia, 1e-10 * v.inertia);
+      EXPECT_EQ(t.permutations, 999);
+      EXPECT_EQ(t.seed, 2011u);
+      EXPECT_DOUBLE_EQ(t.p, (1.0 + t.greater_equal) / 1000);
+      EXPECT_NEAR(t.p, v.p, p_tolerance(t.p, v.p));
+    }
+    const vegan_row resid = [&] {
+      std::ifstream in(fixture_dir() + "permutation_tests.csv");
+      std::string line;
+      vegan_row row{};
+      while (std::getline(in, line)) {
+        const auto c = split_csv(line);
+        if (c[0] == name && c[1] == "overall" && c[2] == "Residual")
+          row = {c[2], std::atoi(c[3].c_str()), std::strtod(c[4].c_str(), nullptr), 0, 0};
+      }
+      return row;
+    }();
+    EXPECT_EQ(r.tests[0].df_residual, resid.df);
+    EXPECT_NEAR(r.tests[0].residual_inertia, resid.inertia, 1e-10 * resid.inertia);
+    EXPECT_EQ(r.rank, static_cast<int>(axes.size()));
+  }
+}
+
+TEST(permtest, collinear_variable_left_out) {
+  // N + P: tested as the model without it, as vegan does; kept, it is refused.
+  const table spec = read_table("varespec.csv"), chem = read_table("varechem_np.csv");
+  const auto expected = vegan_tests("rda_vare", "overall");
+  for (int method : {1, 2}) {
+    analysis kept = prepare(method, spec, chem);
+    ASSERT_EQ(kept.res.left_out.size(), 1u);
+    kept.res.left_out.clear();
+    EXPECT_EQ(permtest(kept.in, kept.res, all_tests(1, 1, 9)).status, permtest_status::singular);
+    const analysis a = prepare(method, spec, chem);
+    const analysis b = model(method == 1 ? "rda_vare" : "cca_vare");
+    const permtest_result ra = permtest(a.in, a.res, all_tests(1, 5, 99));
+    const permtest_result rb = permtest(b.in, b.res, all_tests(1, 5, 99));
+    ASSERT_EQ(ra.status, permtest_status::done);
+    EXPECT_EQ(ra.q, 14);
+    ASSERT_EQ(ra.tests.size(), rb.tests.size());
+    for (size_t i = 0; i < ra.tests.size(); ++i) {
+      EXPECT_NEAR(ra.tests[i].f, rb.tests[i].f, 1e-10 * rb.tests[i].f);
+      EXPECT_EQ(ra.tests[i].greater_equal, rb.tests[i].greater_equal);
+    }
+    if (method == 1) {
+      EXPECT_NEAR(ra.tests[0].f, expected[0].f, 1e-10 * expected[0].f);
+    }
+  }
+}
+
+TEST(permtest, bit_identical_for_any_thread_count_and_run) {
+  for (const std::string name : {"rda_vare", "cca_mite"}) {
+    SCOPED_TRACE(name);
+    const analysis a = model(name);
+    const permtest_result one = permtest(a.in, a.res, all_tests(1, 77, 199));
+    for (int threads : {1, 2, 7}) {
+      const permtest_result r = permtest(a.in, a.res, all_tests(threads, 77, 199));
+      ASSERT_EQ(r.tests.size(), one.tests.size());
+      for (size_t i = 0; i < r.tests.size(); ++i) {
+        const auto& x = r.tests[i].permuted_f;
+        const auto& y = one.tests[i].permuted_f;
+        ASSERT_EQ(x.size(), 199u);
+        EXPECT_EQ(std::memcmp(x.data(), y.data(), x.size() * sizeof(double)), 0) << threads;
+        EXPECT_EQ(std::memcmp(&r.tests[i].f, &one.tests[i].f, sizeof(double)), 0);
+        EXPECT_EQ(r.tests[i].p, one.tests[i].p);
+      }
+    }
+    // Another seed, other permutations.
+    const permtest_result other = permtest(a.in, a.res, all_tests(2, 78, 199));
+    EXPECT_NE(other.tests[0].permuted_f, one.tests[0].permuted_f);
+  }
+}
+
+namespace {
+
+// Random tables from our own generator: n x p counts in 1..20 (so CCA accepts them) and
+// n x m uniform explanatory values; Y may be made to depend on X.
+struct random_pair {
+  table y, x;
+};
+
+random_pair random_tables(int n, int p, int m, std::uint64_t seed, double signal) {
+  xoshiro256ss g = permutation_stream(seed, 1);
+  auto uniform = [&] { return (g.next() >> 11) * 0x1.0p-53; };
+  random_pair t;
+  t.x = {n, m, std::vector<double>(static_cast<size_t>(n) * m)};
+  t.y = {n, p, std::vector<double>(static_cast<size_t>(n) * p)};
+  for (auto& v : t.x.v) v = uniform();
+  for (int j = 0; j < p; ++j)
+    for (int i = 0; i < n; ++i) {
+      double v = 1 + 19 * uniform() * (1 - signal);
+      for (int k = 0; k < m; ++k) v += signal * 20 * ((k + j) % 3 + 1) * t.x.v[i + static_cast<size_t>(k) * n];
+      t.y.v[i + static_cast<size_t>(j) * n] = v;
+    }
+  return t;
+}
+
+}  // namespace
+
+TEST(permtest, known_answers) {
+  for (int method : {1, 2}) {
+    SCOPED_TRACE(method);
+    // Y unrelated to X: over many data sets the p-values spread over (0, 1].
+    int low = 0, below_half = 0;
+    const int sets = 200;
+    for (int s = 1; s <= sets; ++s) {
+      const random_pair t = random_tables(15, 6, 3, 1000 + s, 0);
+      const analysis a = prepare(method, t.y, t.x);
+      permtest_options o = all_tests(1, s, 99);
+      o.by_axis = false;
+      const permtest_result r = permtest(a.in, a.res, o);
+      ASSERT_EQ(r.status, permtest_status::done);
+      if (r.tests[0].p <= 0.1) ++low;
+      if (r.tests[0].p <= 0.5) ++below_half;
+    }
+    // Expected 20 and 100 of 200 (binomial sd 4.2 and 7.1).
+    EXPECT_GE(low, 6);
+    EXPECT_LE(low, 36);
+    EXPECT_GE(below_half, 75);
+    EXPECT_LE(below_half, 125);
+
+    // Y built from X with little noise: no permutation comes near, p = 1 / (N + 1).
+    const random_pair t = random_tables(30, 8, 3, 99, 0.98);
+    const analysis a = prepare(method, t.y, t.x);
+    const permtest_result r = permtest(a.in, a.res, all_tests(0, 3, 999));
+    ASSERT_EQ(r.status, permtest_status::done);
+    EXPECT_EQ(r.tests[0].p, 1.0 / 1000);  // overall
+    EXPECT_EQ(r.tests[1].p, 1.0 / 1000);  // first axis
+  }
+}
+
+TEST(permtest, refusals_progress_and_cancel) {
+  const analysis a = model("rda_mite");
+  // No explanatory variable; no residual degrees of freedom (q = n - 1).
+  analysis none = a;
+  none.in.m = 0;
+  EXPECT_EQ(permtest(none.in, none.res, all_tests()).status, permtest_status::no_constraints);
+  const random_pair t = random_tables(5, 4, 4, 1, 0);
+  const analysis full = prepare(1, t.y, t.x);
+  EXPECT_EQ(permtest(full.in, full.res, all_tests()).status, permtest_status::no_residual);
+
+  // Progress: from the calling thread, rising, ending at N.
+  permtest_options o = all_tests(3, 1, 500);
+  std::vector<long> seen;
+  o.progress = [&](long done, long total) {
+    EXPECT_EQ(total, 500);
+    seen.push_back(done);
+  };
+  permtest(a.in, a.res, o);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  EXPECT_EQ(seen.back(), 500);
+
+  // Cancelled: the observed statistics only.
+  std::atomic<bool> stop{false};
+  o.cancel = &stop;
+  o.progress = [&](long, long) { stop = true; };
+  const permtest_result r = permtest(a.in, a.res, o);
+  EXPECT_EQ(r.status, permtest_status::cancelled);
+  EXPECT_TRUE(std::isnan(r.tests[0].p));
+  EXPECT_GT(r.tests[0].f, 9.0);
+}
