@@ -11,6 +11,7 @@
 
 #include "analysis/ordinate.h"
 #include "batch/csv.h"
+#include "input/datafile.h"
 #include "batch/messages.h"
 #include "batch/names.h"
 #include "batch/options.h"
@@ -82,7 +83,7 @@ std::string refusal(const batch_run& run, const std::vector<double>& y, const fa
     case fault_kind::empty_column: return say(msg::empty_column, lang, {species(f.variable)});
     case fault_kind::negative_eigenvalue:
       return say(msg::negative_eigenvalue, lang, {std::to_string(f.variable), number_text(f.value)});
-    case fault_kind::bad_counts: return say(msg::too_few_sites, lang);
+    case fault_kind::bad_counts: return say(run.n < 2 ? msg::too_few_sites : msg::more_variables_than_sites, lang);
     case fault_kind::not_finite:
       if (f.what == overflow_kind::variance_x) return say(msg::variance_not_finite, lang, {variable(f.variable)});
       return say(f.what == overflow_kind::table_sum ? msg::rowsums_not_finite : msg::total_not_finite, lang);
@@ -96,32 +97,48 @@ std::string in_folder(const std::string& folder, const char* name) {
 }
 
 int run_batch(const batch_options& o) {
-  if (!o.data.empty()) fail(status_io, say(msg::data_not_available, lang));
-
   batch_run run;
   run.options = o;
-  csv_table yt = read_table(o.y, o.separator);
-  csv_table xt;
-  std::vector<int> order;
-  if (!o.x.empty()) {
-    xt = read_table(o.x, o.separator);
-    name_fault f;
-    if (!match_rows(yt, xt, order, f)) fail(status_io, name_message(f, f.kind == name_fault_kind::missing_in_x ? o.y : o.x,
-                                                                 f.kind == name_fault_kind::missing_in_x ? o.x : o.y, lang));
+  csv_table yt, xt;
+  std::vector<double> x;
+  if (!o.data.empty()) {
+    // The console's data file: the objects and variables have numbers for names.
+    data_table d;
+    data_error e;
+    if (!parse_data_text(read_file(o.data), d, e)) fail(status_io, data_message(e, o.data, lang));
+    run.n = d.n, run.p = d.p, run.m = d.m;
+    if (run.n >= 2 && run.p >= 1 && run.m >= 0 && run.m <= run.n) {
+      for (int i = 1; i <= run.n; ++i) run.sites.push_back(std::to_string(i));
+      for (int j = 1; j <= run.p; ++j) run.species.push_back("Y" + std::to_string(j));
+      for (int k = 1; k <= run.m; ++k) run.variables.push_back("X" + std::to_string(k));
+    }
+    yt.values = std::move(d.y);
+    x = std::move(d.x);
+  } else {
+    yt = read_table(o.y, o.separator);
+    std::vector<int> order;
+    if (!o.x.empty()) {
+      xt = read_table(o.x, o.separator);
+      name_fault f;
+      if (!match_rows(yt, xt, order, f))
+        fail(status_io, name_message(f, f.kind == name_fault_kind::missing_in_x ? o.y : o.x,
+                                     f.kind == name_fault_kind::missing_in_x ? o.x : o.y, lang));
+    }
+    run.n = static_cast<int>(yt.rows.size());
+    run.p = static_cast<int>(yt.columns.size());
+    run.m = static_cast<int>(xt.columns.size());
+    run.sites = yt.rows;
+    run.species = yt.columns;
+    run.variables = xt.columns;
+    x.resize(static_cast<std::size_t>(run.n) * run.m);
+    for (int k = 0; k < run.m; ++k)
+      for (int i = 0; i < run.n; ++i)
+        x[static_cast<std::size_t>(k) * run.n + i] = xt.values[static_cast<std::size_t>(k) * xt.rows.size() + order[i]];
   }
-  run.n = static_cast<int>(yt.rows.size());
-  run.p = static_cast<int>(yt.columns.size());
-  run.m = static_cast<int>(xt.columns.size());
-  run.sites = yt.rows;
-  run.species = yt.columns;
-  run.variables = xt.columns;
-  run.y_source = o.y;
-  run.x_source = o.x;
-  std::vector<double> x(static_cast<std::size_t>(run.n) * run.m);
-  for (int k = 0; k < run.m; ++k)
-    for (int i = 0; i < run.n; ++i)
-      x[static_cast<std::size_t>(k) * run.n + i] = xt.values[static_cast<std::size_t>(k) * xt.rows.size() + order[i]];
+  if (o.compute_given && run.m == 0) fail(status_io, say(msg::analysis_needs_x, lang));
   if (run.n < 2) fail(status_stopped, say(msg::too_few_sites, lang));
+  if (run.p < 1) fail(status_stopped, say(msg::no_species, lang));
+  if (run.m < 0 || run.m > run.n) fail(status_stopped, say(msg::more_variables_than_sites, lang));
 
   static const char* const table_names[] = {"eigenvalues.csv", "sites.csv", "species.csv", "biplot.csv",
                                             "summary.json"};

@@ -42,8 +42,13 @@ const bilingual rowsums_not_finite{"les sommes des lignes de Y ne sont pas finie
                                    "the row sums of Y are not finite (values too large)"};
 const bilingual no_axes{"aucune valeur propre n'est positive: il n'y a aucun axe",
                         "no eigenvalue is positive: there is no axis"};
-const bilingual data_not_available{"--data n'est pas encore disponible dans ce programme",
-                                   "--data is not available yet in this program"};
+const bilingual analysis_needs_x{
+    "--analysis ne s'applique qu'avec des variables explicatives (--x ou un fichier --data qui en a)",
+    "--analysis applies only with explanatory variables (--x, or a --data file that has them)"};
+const bilingual no_species{"la table Y n'a aucune variable reponse (p < 1)",
+                           "the Y table has no response variable (p < 1)"};
+const bilingual more_variables_than_sites{"il y a plus de variables explicatives que de sites (m > n)",
+                                          "there are more explanatory variables than sites (m > n)"};
 }  // namespace msg
 
 namespace {
@@ -80,7 +85,39 @@ const bilingual duplicate{"{1}: le nom \"{2}\" figure deux fois (lignes {3} et {
 const bilingual missing_from{"le site \"{1}\" de {2} (ligne {3}) manque dans {4}",
                              "the site \"{1}\" of {2} (line {3}) is not in {4}"};
 
+const bilingual data_counts{"{1}, effectifs (n p m), nombre {2}: {3}", "{1}, counts (n p m), count {2}: {3}"};
+const bilingual data_object{"{1}, objet {2}: {3}", "{1}, object {2}: {3}"};
+const bilingual data_value{"{1}, objet {2}, variable {3} no {4}: {5}", "{1}, object {2}, variable {3} no. {4}: {5}"};
+const bilingual ends_early{"le fichier se termine avant la fin des donnees",
+                           "the file ends before the data are complete"};
+const bilingual data_not_a_number{"pas un nombre: '{1}'", "not a number: '{1}'"};
+const bilingual not_whole{"pas un nombre entier: '{1}'", "not a whole number: '{1}'"};
+const bilingual bad_exponent{"exposant invalide: '{1}'", "bad exponent: '{1}'"};
+const bilingual bad_repeat{"facteur de repetition invalide: '{1}'", "bad repeat count: '{1}'"};
+const bilingual count_range{"nombre hors des limites: '{1}'", "count out of range: '{1}'"};
+const bilingual data_not_finite{"valeur non finie: '{1}'", "value not finite: '{1}'"};
+const bilingual too_many{"{1}: trop de valeurs pour ce programme", "{1}: too many values for this program"};
+
 }  // namespace
+
+std::string data_message(const data_error& e, const std::string& file, int lang) {
+  std::string what;
+  switch (e.fault) {
+    case data_fault::none: return "";
+    case data_fault::too_many_values: return say(too_many, lang, {file});
+    case data_fault::end_of_file:
+    case data_fault::read_start: what = pick(ends_early, lang); break;
+    case data_fault::bad_number: what = say(data_not_a_number, lang, {e.text}); break;
+    case data_fault::bad_integer: what = say(not_whole, lang, {e.text}); break;
+    case data_fault::bad_exponent: what = say(bad_exponent, lang, {e.text}); break;
+    case data_fault::bad_repeat: what = say(bad_repeat, lang, {e.text}); break;
+    case data_fault::count_out_of_range: what = say(count_range, lang, {e.text}); break;
+    case data_fault::not_finite: what = say(data_not_finite, lang, {e.text}); break;
+  }
+  if (e.object == 0) return say(data_counts, lang, {file, std::to_string(e.variable), what});
+  if (e.variable == 0) return say(data_object, lang, {file, std::to_string(e.object), what});
+  return say(data_value, lang, {file, std::to_string(e.object), std::string(1, e.matrix), std::to_string(e.variable), what});
+}
 
 std::string say(const bilingual& message, int lang, std::initializer_list<std::string> args) {
   const std::vector<std::string> values(args);

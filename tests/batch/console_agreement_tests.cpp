@@ -257,7 +257,8 @@ TEST(batch_and_console, same_numbers_and_same_report_for_every_choice) {
           }
 }
 
-// The README's commands on the shipped CSV files give the shipped answer files' reports.
+// The README's commands on the shipped CSV files, and on the shipped data file, give the
+// reports of the shipped answer files.
 TEST(batch_and_console, shipped_examples) {
   const std::string ex = source_folder() + "/examples/";
   const struct {
@@ -286,6 +287,18 @@ TEST(batch_and_console, shipped_examples) {
                                           {"dunes-env.csv", read_file(ex + "dunes-env.csv")}});
     ASSERT_EQ(batch.status, 0) << batch.err;
     EXPECT_EQ(read_file(batch.dir + "/" + c.report), console.report) << c.answers;
+
+    // The console's data file itself, under the same name: the same report and numbers.
+    args = {"--data", "dunes-species.csv", "--report", c.report, "--out", "out", "-q"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const batch_result data = run_batch("shipped_data", args, {{"dunes-species.csv", read_file(ex + "dunes.txt")}});
+    ASSERT_EQ(data.status, 0) << data.err;
+    EXPECT_EQ(read_file(data.dir + "/" + c.report), console.report) << c.answers;
+    EXPECT_EQ(read_file(data.dir + "/out/eigenvalues.csv"), read_file(batch.dir + "/out/eigenvalues.csv"));
+    const auto sites = csv_cells(read_file(data.dir + "/out/sites.csv"));
+    EXPECT_EQ(sites[1][0], "1");
+    EXPECT_EQ(sites[10][0], "10");
+    EXPECT_EQ(csv_cells(read_file(data.dir + "/out/biplot.csv"))[2][0], "X2");
   }
 }
 

@@ -74,6 +74,16 @@ TEST(batch_run, refuses_bad_input_and_options_with_message_and_status_writing_no
       {"French message", {"--y", "y.csv", "--lang", "fr"}, {{"y.csv", "\"\",a,b\nr1,1,2\nr2,x,3\n"}}, 2,
        "y.csv, ligne 3, colonne 2 (a), site \"r2\": pas un nombre: \"x\""},
       {"French usage", {"--lang", "fr"}, {}, 2, "indiquez --data FICHIER"},
+      {"data file with a letter", {"--data", "d.txt"}, {{"d.txt", "3 2 1\n1 2 3\n4 x5 6\n7 8 9\n"}}, 2,
+       "d.txt, object 2, variable Y no. 2: not a number: 'x5'"},
+      {"data file ends early", {"--data", "d.txt", "--lang", "fr"}, {{"d.txt", "3 2 0\n1 2\n3 4\n"}}, 2,
+       "d.txt, objet 3, variable Y no 1: le fichier se termine avant la fin des donnees"},
+      {"data file with one object", {"--data", "d.txt"}, {{"d.txt", "1 2 0\n1 2\n"}}, 3, "fewer than two sites"},
+      {"data file without X asked for residuals", {"--data", "d.txt", "--analysis", "residuals"},
+       {{"d.txt", "2 2 0\n1 2\n3 4\n"}}, 2, "--analysis applies only with explanatory variables"},
+      {"more variables than sites", {"--y", "y.csv", "--x", "x.csv"},
+       {{"y.csv", "\"\",a\nr1,1\nr2,2\n"}, {"x.csv", "\"\",e1,e2,e3\nr1,1,2,3\nr2,3,1,2\n"}}, 3,
+       "more explanatory variables than sites"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = c.args;
