@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <charconv>
+#include <memory>
 #include <cstring>
 #include <sstream>
 
@@ -48,6 +49,14 @@ bool read_axes(const std::string& s, int& a, int& b) {
          a != b;
 }
 
+// The help's usage line names the two ways to give the data.
+class batch_formatter : public CLI::Formatter {
+ public:
+  std::string make_usage(const CLI::App*, std::string) const override {
+    return "Usage: canordo-batch [options] (--data FILE | --y Y.csv [--x X.csv])\n";
+  }
+};
+
 }  // namespace
 
 const char* batch_version() { return CANORDO_VERSION; }
@@ -63,9 +72,12 @@ parse_outcome parse_options(int argc, const char* const* argv, batch_options& o,
   CLI::App app{"Linear ordination (PCA, RDA, CA, CCA) of a species table and an optional\n"
                "table of explanatory variables, from the command line.",
                "canordo-batch"};
+  app.formatter(std::make_shared<batch_formatter>());
+  app.get_formatter()->column_width(32);
   app.set_version_flag("--version", std::string("canordo-batch ") + batch_version());
   app.footer(
-      "Exit status: 0 done; 2 input/output or usage error; 3 data that cannot be analysed.");
+      "Outputs in --out: eigenvalues.csv, sites.csv, species.csv, biplot.csv, summary.json, biplot.svg.\n"
+      "Exit status: 0 done; 2 input/output or usage error; 3 data that cannot be analysed.\n");
 
   std::string method = "rda", eigen = "householder", analysis = "both", sep, axes = "1,2", lang = "en";
 

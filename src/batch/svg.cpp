@@ -57,12 +57,13 @@ struct placed {
 // Puts a label of the given size beside (px, py), to the right unless `left`, then moves
 // it inside the picture.
 placed place_label(double px, double py, const std::string& text, double font, bool bold, bool left,
-                   double dy) {
+                   double dy, bool may_switch) {
   double w = text_width_estimate(text) * font * (bold ? 1.1 : 1.0);
   placed p{left ? px - 5 : px + 5, py + dy, left};
-  // Beside the point if it fits in the frame, else on the other side, else where it fits.
-  if (!p.end && p.x + w > plot_right) p = {px - 5, p.y, true};
-  else if (p.end && p.x - w < plot_left) p = {px + 5, p.y, false};
+  // Beside the point if it fits in the frame, else on the other side if it fits there
+  // (an arrow's label stays beyond its tip), else moved to fit in the picture.
+  if (may_switch && !p.end && p.x + w > plot_right && px - 5 - w >= plot_left) p = {px - 5, p.y, true};
+  else if (may_switch && p.end && p.x - w < plot_left && px + 5 + w <= plot_right) p = {px + 5, p.y, false};
   if (!p.end) p.x = std::clamp(p.x, edge, width - edge - w);
   else p.x = std::clamp(p.x, edge + w, width - edge);
   const double ascent = 0.8 * font, descent = 0.25 * font;
@@ -199,11 +200,32 @@ std::string biplot_svg(const batch_run& run, int a, int b) {
   if (!(yr > 0)) yr = 1;
   xmin -= 0.06 * xr, xmax += 0.06 * xr, ymin -= 0.06 * yr, ymax += 0.06 * yr;
   const double pw = plot_right - plot_left, ph = plot_bottom - plot_top;
-  const double s = std::min(pw / (xmax - xmin), ph / (ymax - ymin));
+  double s = std::min(pw / (xmax - xmin), ph / (ymax - ymin));
   const double cx = (xmin + xmax) / 2, cy = (ymin + ymax) / 2;
   const double mx = (plot_left + plot_right) / 2, my = (plot_top + plot_bottom) / 2;
   auto X = [&](double x) { return mx + (x - cx) * s; };
   auto Y = [&](double y) { return my - (y - cy) * s; };
+
+  // An arrow's label stays beyond its tip: shrink the scale (a little at a time, to half
+  // at most) until every such label fits in the frame.
+  struct tip {
+    point q;
+    double width;
+  };
+  std::vector<tip> tips;
+  if (species_arrows)
+    for (int k = 0; k < run.p; ++k) tips.push_back({species[k], text_width_estimate(run.species[k]) * species_font});
+  for (std::size_t k = 0; k < arrows.size(); ++k)
+    tips.push_back({arrows[k], text_width_estimate(run.variables[run.used[k]]) * variable_font * 1.1});
+  auto labels_fit = [&]() {
+    for (const tip& t : tips) {
+      double x = X(t.q.x), y = Y(t.q.y), dx = x - X(0);
+      if (dx < 0 ? x - 8 - t.width < plot_left : x + 8 + t.width > plot_right) return false;
+      if (y - variable_font < plot_top || y + variable_font > plot_bottom) return false;
+    }
+    return true;
+  };
+  for (int shrink = 0; shrink < 18 && !labels_fit(); ++shrink) s *= 0.96;
 
   std::string out;
   out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -262,10 +284,13 @@ std::string biplot_svg(const batch_run& run, int a, int b) {
       out += "<line class=\"" + std::string(cls) + "\" x1=\"" + num(X(0)) + "\" y1=\"" + num(Y(0)) + "\" x2=\"" +
              num(x) + "\" y2=\"" + num(y) + "\" stroke=\"" + colour + "\" stroke-width=\"1.4\" marker-end=\"url(#" +
              head + ")\"/>\n";
-      bool left = set[k].x < 0;
-      double dy = set[k].y < 0 ? font * 0.9 : -font * 0.2;
-      text_element(labels, place_label(x, y, name_of(names, k), font, bold, left, dy), name_of(names, k),
-                   cls, colour, font, bold ? " font-weight=\"bold\"" : "");
+      // The label goes on beyond the tip: beside it for a flat arrow, above or below it
+      // for a steep one.
+      double dx = x - X(0), dy = y - Y(0), length = std::hypot(dx, dy);
+      double ux = length > 0 ? dx / length : 1, uy = length > 0 ? dy / length : 0;
+      double shift = std::fabs(uy) < 0.4 ? font * 0.35 : uy > 0 ? font * 0.9 : -font * 0.2;
+      text_element(labels, place_label(x + 3 * ux, y + 3 * uy, name_of(names, k), font, bold, ux < 0, shift, false),
+                   name_of(names, k), cls, colour, font, bold ? " font-weight=\"bold\"" : "");
     }
   };
   auto direct = [](const std::vector<std::string>& names, std::size_t k) { return names[k]; };
@@ -275,7 +300,7 @@ std::string biplot_svg(const batch_run& run, int a, int b) {
     double x = X(sites[i].x), y = Y(sites[i].y);
     out += "<circle class=\"site\" cx=\"" + num(x) + "\" cy=\"" + num(y) + "\" r=\"2.5\" fill=\"" + site_colour +
            "\"/>\n";
-    text_element(labels, place_label(x, y, run.sites[i], site_font, false, false, site_font * 0.35), run.sites[i],
+    text_element(labels, place_label(x, y, run.sites[i], site_font, false, false, site_font * 0.35, true), run.sites[i],
                  "label site", site_colour, site_font);
   }
   if (species_arrows) {
@@ -285,7 +310,7 @@ std::string biplot_svg(const batch_run& run, int a, int b) {
       double x = X(species[k].x), y = Y(species[k].y);
       out += "<path class=\"species\" d=\"M" + num(x - 4) + "," + num(y) + " H" + num(x + 4) + " M" + num(x) + "," +
              num(y - 4) + " V" + num(y + 4) + "\" stroke=\"" + species_colour + "\" stroke-width=\"1.5\"/>\n";
-      text_element(labels, place_label(x, y, run.species[k], species_font, false, false, species_font * 0.35),
+      text_element(labels, place_label(x, y, run.species[k], species_font, false, false, species_font * 0.35, true),
                    run.species[k], "label species", species_colour, species_font, " font-style=\"italic\"");
     }
   }
