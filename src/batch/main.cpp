@@ -205,8 +205,15 @@ int run_batch(const batch_options& o) {
 
   if (!o.quiet) {
     std::string list;
-    for (const output_file& f : files) list += (list.empty() ? "" : ", ") + f.path.substr(f.path.rfind('/') + 1);
-    std::printf("canordo-batch: %s\n", say(msg::wrote, lang, {std::to_string(files.size()), o.out, list}).c_str());
+    int count = 0;
+    for (const output_file& f : files) {
+      if (!o.report.empty() && &f == &files[std::size(table_names)]) continue;  // not in --out
+      list += (list.empty() ? "" : ", ") + f.path.substr(f.path.rfind('/') + 1);
+      ++count;
+    }
+    std::string line = say(msg::wrote, lang, {std::to_string(count), o.out, list});
+    if (!o.report.empty()) line += say(msg::and_report, lang, {o.report});
+    std::printf("canordo-batch: %s\n", line.c_str());
   }
   return status_normal;
 }
