@@ -10,8 +10,17 @@
 # whether the two reports are the same bytes. Then it times the report writer on 750,000
 # values, and runs the kernel benchmarks and the LAPACK reference (one OpenBLAS thread).
 #
-# Environment: RUNS (runs per median), SKIP_KERNELS=1 (whole runs only),
-# FAST_DIR / PLAIN_DIR (build folders, default build-perf and build-plain).
+# Then the large tables (LARGE=0 skips them): 500 x 500 (m = 50, canordo), 1000 x 1000
+# (m = 50) and 2000 x 2000 (m = 100) with canordo-2000, a custom-capacity build made here
+# (-DCANORDO_EXTRA_MDIM=2000), RDA both analyses, Householder, on one thread (pinned
+# to one core) and on all cores, each report compared with the plain build's and with
+# the one-thread run's; beside them the peers' whole processes, numpy (eigh) and vegan
+# (rda) with OpenBLAS at OPENBLAS_NUM_THREADS = 1 and all cores, when they are installed
+# (python3-numpy, r-cran-vegan: on the benchmarking machine only).
+#
+# Environment: RUNS (runs per median), LARGE_RUNS (default 3), SKIP_KERNELS=1 (whole
+# runs only), LARGE=0, FAST_DIR / PLAIN_DIR (build folders, default build-perf and
+# build-plain).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,8 +36,9 @@ build() {  # folder, extra cmake options...
   cmake --build "$dir" -j2 > /dev/null
 }
 echo "Building $fast_dir (fast kernels) and $plain_dir (plain kernels)..."
-build "$fast_dir" -DCANORDO_BENCHMARKS=ON -DCANORDO_PLAIN_KERNELS=OFF
-build "$plain_dir" -DCANORDO_BENCHMARKS=OFF -DCANORDO_PLAIN_KERNELS=ON -DCANORDO_TESTS=OFF
+build "$fast_dir" -DCANORDO_BENCHMARKS=ON -DCANORDO_PLAIN_KERNELS=OFF -DCANORDO_EXTRA_MDIM=2000
+build "$plain_dir" -DCANORDO_BENCHMARKS=OFF -DCANORDO_PLAIN_KERNELS=ON -DCANORDO_TESTS=OFF \
+  -DCANORDO_EXTRA_MDIM=2000
 
 work="$root/$fast_dir/bench-runs"
 rm -rf "$work"
@@ -63,14 +73,14 @@ answers() {
 # One program on one answer file, RUNS times, in its own folder: prints the median wall
 # time in seconds (start to end of the process), the largest peak resident memory in KB
 # and the median processor time (user + system) in seconds.
-measure() {  # program, answer file, folder
+measure() {  # program (may be a command with its arguments: split on blanks), answer file, folder
   local prog=$1 ans=$2 dir=$3
   mkdir -p "$dir"
   local times=() cpus=() rss=0
   for ((r = 0; r < runs; r++)); do
     local start end line
     start=$(date +%s.%N)
-    line=$(cd "$dir" && { /usr/bin/time -f "%U %S %M" "$prog" < "$ans" > screen.txt; } 2>&1 | tail -1)
+    line=$(cd "$dir" && { /usr/bin/time -f "%U %S %M" $prog < "$ans" > screen.txt; } 2>&1 | tail -1)
     end=$(date +%s.%N)
     times+=("$(echo "$end - $start" | bc -l)")
     read -r user sys kb <<< "$line"
@@ -138,3 +148,58 @@ if [ "${SKIP_KERNELS:-0}" != 1 ]; then
       --benchmark_report_aggregates_only=true 2>/dev/null | grep -E '_median|^Benchmark|^---'
   fi
 fi
+
+[ "${LARGE:-1}" = 0 ] && exit 0
+
+# Large tables: canordo on one thread and on all cores, and the peers.
+cores=$(nproc)
+large_runs=${LARGE_RUNS:-3}
+runs=$large_runs
+"$gen" 1000 1000 50 6 > "$work/data-1000x1000-m50.txt"
+"$gen" 2000 2000 100 7 > "$work/data-2000x2000-m100.txt"
+# A peer on one data file: median wall time and peak memory of RUNS runs.
+peer() {  # threads, command...
+  local threads=$1
+  shift
+  local times=() rss=0
+  for ((r = 0; r < runs; r++)); do
+    local start end kb
+    start=$(date +%s.%N)
+    kb=$( { env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE OPENBLAS_NUM_THREADS="$threads" \
+            /usr/bin/time -f "%M" "$@" > /dev/null 2> /dev/null; } 2>&1 | tail -1)
+    end=$(date +%s.%N)
+    times+=("$(echo "$end - $start" | bc -l)")
+    [ "$kb" -gt "$rss" ] && rss=$kb
+  done
+  printf '%8.3f %8.1f' "$(median "${times[@]}")" "$(echo "$rss / 1024" | bc -l)"
+}
+echo
+printf '%-18s %-12s %8s %8s %8s %8s %8s %s\n' table program 1thr_s all_s cpu_s MB plain_s reports
+for t in "500 500 50 canordo" "1000 1000 50 canordo-2000" "2000 2000 100 canordo-2000"; do
+  set -- $t
+  n=$1 p=$2 m=$3 prog=$4
+  data="$work/data-${n}x${p}-m${m}.txt"
+  tag="large-${n}x${p}-m${m}"
+  ans="$work/answers-$tag.txt"
+  answers "$ans" "$data" 1 1 "$m" 0
+  read -r t1 r1 c1 < <(CANORDO_THREADS=1 measure "taskset -c 0 $root/$fast_dir/$prog" "$ans" "$work/one-$tag")
+  read -r ta ra ca < <(CANORDO_THREADS=$cores measure "$root/$fast_dir/$prog" "$ans" "$work/all-$tag")
+  runs=1
+  read -r tp rp cp < <(measure "$root/$plain_dir/$prog" "$ans" "$work/plain-$tag")
+  runs=$large_runs
+  same=differ
+  cmp -s "$work/one-$tag/report.txt" "$work/all-$tag/report.txt" &&
+    cmp -s "$work/one-$tag/report.txt" "$work/plain-$tag/report.txt" && same=identical
+  printf '%-18s %-12s %8.3f %8.3f %8.2f %8.1f %8.3f %s\n' "${n}x${p} m=${m}" "$prog" "$t1" "$ta" \
+    "$ca" "$(echo "$ra / 1024" | bc -l)" "$tp" "$same"
+  if [ -x /usr/bin/python3 ] && /usr/bin/python3 -c 'import numpy' 2> /dev/null; then
+    printf '%-18s %-12s one: %s  all: %s\n' "" "numpy" \
+      "$(peer 1 /usr/bin/python3 "$root/bench/peers/rda_numpy.py" "$data" "$work/numpy.txt")" \
+      "$(peer "$cores" /usr/bin/python3 "$root/bench/peers/rda_numpy.py" "$data" "$work/numpy.txt")"
+  fi
+  if command -v Rscript > /dev/null && Rscript -e 'library(vegan)' > /dev/null 2>&1; then
+    printf '%-18s %-12s one: %s  all: %s\n' "" "vegan" \
+      "$(peer 1 Rscript "$root/bench/peers/rda_vegan.R" "$data" "$work/vegan.txt")" \
+      "$(peer "$cores" Rscript "$root/bench/peers/rda_vegan.R" "$data" "$work/vegan.txt")"
+  fi
+done

@@ -14,11 +14,15 @@
 #include "analysis/workspace.h"
 #include "kernels/run_control.h"
 #include "textio/channels.h"
+#include "textio/texts.h"
 
 namespace {
 
 constexpr const char* version = "1.0";
 constexpr int screen = 6;
+
+const bilingual long_name{"Le nom du fichier depasse 79 caracteres.",
+                          "The file name is longer than 79 characters."};
 
 std::string program_name(int argc, char** argv) {
   if (argc < 1 || argv[0] == nullptr || argv[0][0] == '\0') return "canordo";
@@ -119,3 +123,17 @@ void console_pause(const char* message) {
   if (tty >= 0) ::close(tty);
   write_stderr("Execution resumes after PAUSE.\n");
 }
+
+[[noreturn]] void refuse_on_screen(const std::string& text, int status, bool screen_is_the_file) {
+  std::string line;
+  format_text_line(line, {text});
+  if (screen_is_the_file) {
+    flush_channel(screen);
+    write_stderr(line);
+  } else {
+    write_lines(screen, line);
+  }
+  stop_run(nullptr, status);
+}
+
+[[noreturn]] void refuse_long_name(int lang) { refuse_on_screen(pick(long_name, lang), status_io); }

@@ -1,6 +1,8 @@
 // The start of the console program, and what a stop or a pause means on the console.
 #pragma once
 
+#include <string>
+
 // Sets up the channels and the signal handlers and installs the console's stop and
 // pause policy. Answers --help and --version (a short usage or the version on the
 // screen, status 0); any other argument is ignored.
@@ -14,3 +16,9 @@ void console_start(int argc, char** argv);
 // keyboard when it is a terminal, else from the console device; any other reply stops
 // the run (status 3), and a console that cannot be opened ends it with status 1.
 void console_pause(const char* message);
+
+// A refusal of the dialogue: the text line on the screen (on standard error when the
+// screen is the very file the refusal protects), then the stop with status.
+[[noreturn]] void refuse_on_screen(const std::string& text, int status, bool screen_is_the_file = false);
+// The refusal of a file name longer than 79 characters (status 2): nothing is opened.
+[[noreturn]] void refuse_long_name(int lang);

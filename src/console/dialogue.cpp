@@ -9,6 +9,7 @@
 
 #include "textio/channels.h"
 #include "textio/texts.h"
+#include "console/console.h"
 #include "console/readdata.h"
 
 namespace {
@@ -23,6 +24,16 @@ const bilingual dest_menu[] = {
     {"   (2) Dans un fichier", "   (2) To an output file"}};
 const bilingual output_name_question{"Nom du fichier de sortie?", "Name of the output file?"};
 const bilingual output_name_echo{"Fichier de sortie: ", "Output file: "};
+const bilingual output_in_use{"Le fichier de sortie est utilise par une autre execution.",
+                              "The output file is in use by another run."};
+// The report file is the program's own standard input, output or error.
+const bilingual output_is_stream[] = {
+    {"Le fichier de sortie est aussi l'entree standard.",
+     "The output file is also the standard input."},
+    {"Le fichier de sortie est aussi la sortie standard.",
+     "The output file is also the standard output."},
+    {"Le fichier de sortie est aussi la sortie d'erreur standard.",
+     "The output file is also the standard error."}};
 const bilingual banner{"Ordination lineaire et analyse canonique",
                        "Linear ordination and canonical analysis"};
 const char* const author = "Elodie Marchetant, Universite de Valombre";
@@ -121,8 +132,13 @@ void dialogue(options& o, int& n, int& p, int& m, workspace& w) {
     o.iout = 7;
     std::string name;
     text_line(screen, {pick(output_name_question, lang)});
-    read_file_name(name);
+    if (!read_file_name(name)) refuse_long_name(lang);
     open_by_name(7, name);
+    // Nothing has been written to the report file yet: a report that would be written
+    // over the dialogue or the answers, or into the report of a run going on, is refused.
+    const int stream = report_standard_stream();
+    if (stream >= 0) refuse_on_screen(pick(output_is_stream[stream], lang), status_stopped, stream == 1);
+    if (!lock_report()) refuse_on_screen(pick(output_in_use, lang), status_stopped);
     name = channel_name(7);
     text_line(screen, {pick(output_name_echo, lang), name});
   }

@@ -1,12 +1,15 @@
 // The program: the dialogue, then the analysis steps in their fixed order, then the
 // closing line. Every routine works in the workspace obtained here once.
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "analysis/workspace.h"
 #include "console/capacity.h"
 #include "console/console.h"
 #include "console/dialogue.h"
+#include "kernels/threads.h"
 #include "report/run_report.h"
 #include "textio/channels.h"
 #include "textio/texts.h"
@@ -15,10 +18,23 @@ namespace {
 
 const bilingual closing{"Fin du programme.", "End of the program."};
 
+// CANORDO_THREADS=N sets the number of threads of the kernels (a positive whole
+// number; anything else leaves the default, the cores the process may run on). The
+// results are the same bits for every number.
+void threads_from_environment() {
+  const char* text = std::getenv("CANORDO_THREADS");
+  if (!text || !*text) return;
+  int n = 0;
+  const char* end = text + std::strlen(text);
+  const auto r = std::from_chars(text, end, n);
+  if (r.ec == std::errc() && r.ptr == end && n >= 1) set_kernel_threads(n);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   console_start(argc, argv);
+  threads_from_environment();
   static workspace w;
   if (!workspace_allocate(w, mdim)) {
     std::fputs("canordo: not enough memory for the workspace\n", stderr);

@@ -3,8 +3,10 @@
 // console's diagnostics and messages.
 #include "console/readdata.h"
 
+#include <cerrno>
 #include <string>
 
+#include "console/console.h"
 #include "input/datafile.h"
 #include "textio/channels.h"
 #include "textio/inchannel.h"
@@ -18,6 +20,8 @@ constexpr int data_unit = 2;
 const bilingual prompt{"Fichier de donnees?", "Data file?"};
 const bilingual same_file{"Le fichier de donnees est aussi le fichier de sortie.",
                           "The data file is also the output file."};
+const bilingual not_found{"Fichier de donnees introuvable: ", "Data file not found: "};
+const bilingual unreadable_file{"Fichier de donnees illisible: ", "Data file cannot be read: "};
 const bilingual echo_file{" Fichier de donnees: ", " Input file: "};
 const bilingual echo_objects{" objets", " objects"};
 const bilingual echo_response{" variables reponse (matrice Y) ", " response variables (matrix Y)"};
@@ -31,6 +35,9 @@ const bilingual too_few_objects{" La matrice Y contient moins de deux objets (n 
                                 " The Y matrix contains fewer than two objects (n < 2)."};
 const bilingual no_response{" La matrice Y ne contient aucune variable reponse (p < 1).",
                             " The Y matrix contains no response variable (p < 1)."};
+const bilingual count_out_of_range{
+    " Nombre hors limites dans le fichier de donnees (n, p ou m).",
+    " Count out of range in the data file (n, p or m)."};
 const bilingual not_finite{"Valeur non finie pour ", "Value not finite for "};
 const bilingual object_no{"objet no ", "object no. "};
 const bilingual variable_y{", variable Y no ", ", variable Y no. "};
@@ -53,8 +60,13 @@ void readdata(int& n, int& p, int& m, const int& mdim, double* y, double* x, con
               const int& iout) {
   text_line(screen, {pick(prompt, lang)});
   std::string name;
-  read_file_name(name);
-  open_by_name(data_unit, name);
+  if (!read_file_name(name)) refuse_long_name(lang);
+  // Opened for reading only: a name that names no file creates none.
+  if (int err = open_data_file(name)) {
+    const bool missing = err == ENOENT || err == ENOTDIR;
+    std::string shown = name.substr(0, name.find_last_not_of(' ') + 1);
+    refuse_on_screen(pick(missing ? not_found : unreadable_file, lang) + shown, status_io);
+  }
 
   // Nothing has been written to a report file yet: refuse to overwrite the data.
   if (report_is_data_file()) {
@@ -66,8 +78,8 @@ void readdata(int& n, int& p, int& m, const int& mdim, double* y, double* x, con
   in_channel& data = input_channel(data_unit);
   list_scanner& s = data.scan;
   data_error err;
-  if (!parse_counts(data.src, s, n, p, m, err) && err.fault != data_fault::count_out_of_range)
-    unreadable(s);
+  const bool counted = parse_counts(data.src, s, n, p, m, err);
+  if (!counted && err.fault != data_fault::count_out_of_range) unreadable(s);
 
   fixed_line(iout,
              {nl(), lit(pick(echo_file, lang)), tfield(30), nl(), ifield(6),
@@ -75,6 +87,12 @@ void readdata(int& n, int& p, int& m, const int& mdim, double* y, double* x, con
               nl(), ifield(6), lit(pick(echo_explanatory, lang))},
              {name, n, p, m});
 
+  // A count beyond the 32-bit range stands at its limit: above, the capacity checks
+  // refuse it; below, it has its own message.
+  if (!counted) {
+    const int count = err.variable == 1 ? n : err.variable == 2 ? p : m;
+    if (count < 0) refuse(count_out_of_range, lang, iout);
+  }
   if (n > mdim || p > mdim) refuse(too_large, lang, iout);
   if (m > n) refuse(too_many_x, lang, iout);
   // The analyses divide by n - 1 and need a response variable.

@@ -13,6 +13,7 @@
 #include "kernels/run_control.h"
 #include "kernels/scratch.h"
 #include "kernels/svd.h"
+#include "kernels/threads.h"
 
 #if CANORDO_AVX2_SET
 

@@ -10,6 +10,7 @@
 #include "kernels/run_control.h"
 #include "kernels/scratch.h"
 #include "kernels/svd.h"
+#include "kernels/threads.h"
 
 // The kernels pass vectors only between inlined functions (see simd.h).
 #pragma GCC diagnostic ignored "-Wpsabi"

@@ -431,13 +431,17 @@ int open_data_file(const std::string& name) {
 }
 
 void open_by_name(int ch, const std::string& name) {
+  if (ch == unit_data) {
+    if (int err = open_data_file(name)) io_failure(ch, "open", std::strerror(err), nullptr, false);
+    return;
+  }
   std::string path = strip_trailing_blanks(name.substr(0, name_length));
   if (path.empty()) io_failure(ch, "open", "null file name", nullptr, false);
 
   bool writable = true;
   int fd = -1;
   if (is_fifo(path)) {
-    fd = open_pipe(path, ch == unit_report);
+    fd = open_pipe(path, true);
     if (fd < 0) {
       int err = errno;
       io_failure(ch, "open", std::strerror(err), nullptr, false);
@@ -458,14 +462,6 @@ void open_by_name(int ch, const std::string& name) {
     }
   }
 
-  if (ch == unit_data) {
-    close_input(datafile);
-    datafile.fd = fd;
-    datafile.name = path;
-    datafile.open = true;
-    reset_input(datafile);
-    return;
-  }
   signals_blocked guard;
   close_output(report);
   report.held.clear();
@@ -549,6 +545,10 @@ void close_channel(int ch) {
 
 [[noreturn]] void stop_with_lines(int iout, const std::string& lines, int status) {
   write_lines(iout, lines);
+  if (iout == unit_report && report.open) {
+    flush(screen);
+    write_stderr(lines);
+  }
   stop_run(nullptr, status);
 }
 

@@ -96,7 +96,8 @@ void channels_reset();
 #endif
 
 // A message of the report that ends the run: the text line on channel iout, then the
-// stop with status.
+// stop with status. When the report goes to a file, the line is also written to
+// standard error, so that the reason shows where the run was started.
 [[noreturn]] void stop_with_line(int iout, std::initializer_list<item> items, int status);
 // The same for a message already formatted as complete lines.
 [[noreturn]] void stop_with_lines(int iout, const std::string& lines, int status);

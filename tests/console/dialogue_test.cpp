@@ -56,10 +56,10 @@ TEST(dialogue, options_and_the_largest_numbers_of_eigenvalues) {
       {table("3 2 -1", 3, 2), "1\n1\n1\n1\n", "2 6 1 1 " + unset + " 1 1 | -1 2\n"},
       {table("2 3 1", 2, 4), "1\n1\n1\n0\n1\n", "2 6 1 1 1 0 1 | 1 1\n"},
       {table("5 1 0", 5, 1), "2\n1\n0\n1\n", "2 6 2 1 " + unset + " 0 1 | 0 0\n"},
-      // an explanatory count below the 32-bit range reads as -2147483648, which is then
-      // the smallest term of the canonical maximum
-      {table("3 2 -99999999999", 3, 2), "2\n1\n0\n1\n", "2 6 2 1 " + unset + " 0 1 | -2147483648 1\n"},
-      {table("3 2 -99999999999", 3, 2), "1\n1\n0\n1\n", "2 6 1 1 " + unset + " 0 1 | -2147483648 2\n"},
+      // the lowest explanatory count of the 32-bit range is the smallest term of the
+      // canonical maximum, without wrapping
+      {table("3 2 -2147483648", 3, 2), "2\n1\n0\n1\n", "2 6 2 1 " + unset + " 0 1 | -2147483648 1\n"},
+      {table("3 2 -2147483648", 3, 2), "1\n1\n0\n1\n", "2 6 1 1 " + unset + " 0 1 | -2147483648 2\n"},
   };
   int count = 0;
   for (const auto& c : cases) {

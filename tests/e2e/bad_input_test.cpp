@@ -33,43 +33,44 @@ struct report_case {
   std::string answers;
   std::string data;
   const char* last_report_line;  // the message, last line of the report
+  bool on_stderr_too;            // a refusal of the reader: the message goes to stderr too
 };
 
 TEST(bad_data, stops_with_its_message_on_the_report) {
   const report_case cases[] = {
       // Counts that give no analysis, after the echo of the counts.
       {"one_object", answers(1, false), "1 2 0\n1 2\n",
-       " The Y matrix contains fewer than two objects (n < 2)."},
+       " The Y matrix contains fewer than two objects (n < 2).", true},
       {"no_response_fr", answers_fr(1, false), "3 0 0\n\n\n\n",
-       " La matrice Y ne contient aucune variable reponse (p < 1)."},
+       " La matrice Y ne contient aucune variable reponse (p < 1).", true},
       // A value too large for a double.
       {"infinite_value", answers(1, false), "2 2 0\n1 2\n3 4e400\n",
-       " Value not finite for object no.  2, variable Y no.  2"},
+       " Value not finite for object no.  2, variable Y no.  2", true},
       {"infinite_value_fr", answers_fr(1), "2 1 1\n1 2\n-1e999 4\n",
-       " Valeur non finie pour objet no  2, variable Y no  1"},
+       " Valeur non finie pour objet no  2, variable Y no  1", true},
       // A correspondence analysis needs a table it can weight.
       {"ca_negative", answers(2, false), "3 2 0\n1 2\n3 -1\n-2 4\n",
-       " Negative value in Y for object no.  2, variable Y no.  2"},
+       " Negative value in Y for object no.  2, variable Y no.  2", false},
       {"ca_negative_fr", answers_fr(2, false), "3 2 0\n1 2\n3 -1\n2 4\n",
-       " Valeur negative dans Y pour objet no  2, variable Y no  2"},
+       " Valeur negative dans Y pour objet no  2, variable Y no  2", false},
       {"ca_empty_row", answers(2, false), "3 2 0\n1 2\n0 0\n2 4\n",
-       " Sum = 0 for object no.  2"},
+       " Sum = 0 for object no.  2", false},
       {"ca_empty_column", answers(2), "3 3 1\n1 0 2 1\n3 0 1 2\n2 0 4 4\n",
-       " Sum = 0 for variable Y no.  2"},
+       " Sum = 0 for variable Y no.  2", false},
       {"cca_empty_column_fr", answers_fr(2), "3 3 1\n1 0 2 1\n3 0 1 2\n2 0 4 4\n",
-       " Somme nulle pour variable Y no  2"},
+       " Somme nulle pour variable Y no  2", false},
       // A constant explanatory column is of zero variance even when rounding leaves
       // its computed standard deviation above 0 (0.1 is not a binary number).
       {"rda_constant_tenth", answers(1), "3 1 2\n1 0.1 5\n2 0.1 6\n4 0.1 9\n",
-       " Variance = 0 for variable X no.  1"},
+       " Variance = 0 for variable X no.  1", false},
       {"cca_constant_tenth", answers(2), "3 2 2\n1 0 7 0.1\n0 1 8 0.1\n1 0 9 0.1\n",
-       " Variance = 0 for variable X no.  2"},
+       " Variance = 0 for variable X no.  2", false},
   };
   for (const report_case& c : cases) {
     run_result r = run_program(std::string("bad_") + c.tag, c.answers, {{"d.txt", c.data}}, "rep.txt");
     EXPECT_EQ(r.status, 3) << c.tag;
     EXPECT_EQ(last_line(r.report), c.last_report_line) << c.tag;
-    EXPECT_EQ(r.err, "") << c.tag;
+    EXPECT_EQ(r.err, c.on_stderr_too ? std::string(c.last_report_line) + "\n" : "") << c.tag;
   }
 }
 

@@ -55,8 +55,8 @@ TEST(hostile_input, ends_at_once_with_a_diagnostic) {
       {"extreme_answers", "99999999999999999999999999\n-99999999999\n2+99999999\n", {}, 2,
        "list in: end of file"},
       {"huge_exponent", "2+999999999\n", {}, 2, "exponent field: incomprehensible list input"},
-      {"long_name_line", std::string("2\n1\n") + std::string(1 << 20, 'n') + "\n", {}, 2,
-       "list in: end of file"},
+      // a name of a million characters is refused, on the screen
+      {"long_name_line", std::string("2\n1\n") + std::string(1 << 20, 'n') + "\n", {}, 2, ""},
       // a record running over one line of 400 000 characters; the rest of it is ignored
       {"long_data_line", "2\n1\nd.txt\n1\n1\n0\n1\n", {{"d.txt", long_record}}, 0, ""},
   };

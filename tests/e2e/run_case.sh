@@ -10,6 +10,7 @@
 #   expected.stderr        standard error (absent: must be empty)
 #   expected.status        the exit status (absent: 0)
 #   expected.file.<name>   the content of <name> after the run
+#   expected.absent        names of files, one per line, that must not exist after the run
 #   program                optional: the program to run (default canordo)
 #   mode                   optional: "pty" runs with a terminal as standard input;
 #                          default: no controlling terminal at all
@@ -86,4 +87,12 @@ for e in "$case_dir"/expected.file.*; do
     compare "$e" "$name" "file $name"
   fi
 done
+if [ -f "$case_dir/expected.absent" ]; then
+  while IFS= read -r f; do
+    if [ -n "$f" ] && [ -e "$f" ]; then
+      echo "--- file $f exists, expected none"
+      fail=1
+    fi
+  done < "$case_dir/expected.absent"
+fi
 exit $fail

@@ -39,9 +39,11 @@ struct outcome {
 };
 
 // Runs the program in dir with stdin from the file named answers (or from a pipe
-// left open and empty when answers is empty), and sends sig after delay_ms.
-outcome run_and_signal(const std::string& dir, const std::string& answers, int sig, int delay_ms) {
-  const std::string bin = std::string(std::getenv("CANORDO_BUILD_DIR")) + "/canordo";
+// left open and empty when answers is empty), and sends sig after delay_ms. With
+// ignored, the program starts with that signal ignored (as nohup starts it).
+outcome run_and_signal(const std::string& dir, const std::string& answers, int sig, int delay_ms,
+                       int ignored = 0) {
+  const std::string bin = program_path("canordo");
   int quiet[2];
   if (::pipe(quiet) != 0) return {-1, ""};
   pid_t pid = ::fork();
@@ -54,6 +56,7 @@ outcome run_and_signal(const std::string& dir, const std::string& answers, int s
     ::dup2(::open("/dev/null", O_WRONLY), 1);
     ::dup2(::open("stderr", O_WRONLY | O_CREAT | O_TRUNC, 0666), 2);
     ::close(quiet[1]);
+    if (ignored) ::signal(ignored, SIG_IGN);
     ::execl(bin.c_str(), bin.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
@@ -66,51 +69,111 @@ outcome run_and_signal(const std::string& dir, const std::string& answers, int s
   return {WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st), read_file(dir + "/stderr")};
 }
 
-TEST(signals, report_is_a_leading_part_cut_at_a_line_end) {
-  const std::string answers = "2\n2\nrep.txt\nd.txt\n1\n1\n3\n4\n2\n";
-  run_result full = run_program("signals", answers, {{"d.txt", table(300, 300, 20)}}, "rep.txt");
-  ASSERT_EQ(full.status, 0);
-  const std::string& reference = full.report;
-  ASSERT_GT(reference.size(), 1u << 20);
-  const std::string old_content(reference.size() + 4096, 'x');
+std::string signal_text(int sig) { return sig == SIGINT ? "Interrupt\n" : "Killed\n"; }
 
+// The full report of the run that the signals interrupt, written over a longer old one.
+struct interrupted_run {
+  run_result full;
+  std::string old_content;
+  interrupted_run() {
+    const std::string answers = "2\n2\nrep.txt\nd.txt\n1\n1\n3\n4\n2\n";
+    full = run_program("signals", answers, {{"d.txt", table(300, 300, 20)}}, "rep.txt");
+    old_content.assign(full.report.size() + 4096, 'x');
+  }
+};
+
+// Sends sig at each delay; returns how many runs it ended. Each run ends at its end, or
+// before the program started, or with the report a leading part of the full one.
+int interrupt_at(const interrupted_run& run, int sig, std::initializer_list<int> delays) {
+  const std::string& reference = run.full.report;
   int interrupted = 0;
-  for (int delay : {0, 1, 3, 10, 30, 60, 100, 150, 200, 300, 400, 600, 900}) {
-    for (int sig : {SIGINT, SIGTERM}) {
-      write_file(full.dir + "/rep.txt", old_content);
-      outcome o = run_and_signal(full.dir, full.dir + "/stdin", sig, delay);
-      const std::string report = read_file(full.dir + "/rep.txt");
-      const std::string when = "signal " + std::to_string(sig) + " after " + std::to_string(delay) + " ms";
-      if (o.status == 0) {
-        EXPECT_EQ(report, reference) << when;
-        continue;
-      }
-      if (o.status == 128 + sig) {  // the signal came before the program had started
-        EXPECT_EQ(report, old_content) << when;
-        continue;
-      }
-      ++interrupted;
-      EXPECT_EQ(o.status, 1) << when;
-      EXPECT_EQ(o.err, sig == SIGINT ? "Interrupt\n" : "Killed\n") << when;
-      if (report == old_content) continue;  // ended before the data file was opened
-      ASSERT_LE(report.size(), reference.size()) << when;
-      EXPECT_EQ(report, reference.substr(0, report.size())) << when;
-      if (!report.empty()) {
-        EXPECT_EQ(report.back(), '\n') << when;
-      }
+  for (int delay : delays) {
+    write_file(run.full.dir + "/rep.txt", run.old_content);
+    outcome o = run_and_signal(run.full.dir, run.full.dir + "/stdin", sig, delay);
+    const std::string report = read_file(run.full.dir + "/rep.txt");
+    const std::string when = "signal " + std::to_string(sig) + " after " + std::to_string(delay) + " ms";
+    if (o.status == 0) {
+      EXPECT_EQ(report, reference) << when;
+      continue;
+    }
+    if (o.status == 128 + sig) {  // the signal came before the program had started
+      EXPECT_EQ(report, run.old_content) << when;
+      continue;
+    }
+    ++interrupted;
+    EXPECT_EQ(o.status, 1) << when;
+    EXPECT_EQ(o.err, signal_text(sig)) << when;
+    if (report == run.old_content) continue;  // ended before the data file was opened
+    EXPECT_LE(report.size(), reference.size()) << when;
+    EXPECT_EQ(report, reference.substr(0, report.size())) << when;
+    if (!report.empty()) {
+      EXPECT_EQ(report.back(), '\n') << when;
     }
   }
+  return interrupted;
+}
+
+TEST(signals, report_is_a_leading_part_cut_at_a_line_end) {
+  interrupted_run run;
+  ASSERT_EQ(run.full.status, 0);
+  ASSERT_GT(run.full.report.size(), 1u << 20);
+  int interrupted = 0;
+  for (int sig : {SIGINT, SIGTERM})
+    interrupted += interrupt_at(run, sig, {0, 1, 3, 10, 30, 60, 100, 150, 200, 300, 400, 600, 900});
   EXPECT_GT(interrupted, 0);
+}
+
+TEST(signals, every_signal_that_ends_the_process_ends_it_as_an_interrupt_does) {
+  interrupted_run run;
+  ASSERT_EQ(run.full.status, 0);
+  // A closing terminal, a quit key, a timer, a user signal, a processor limit, a real-
+  // time signal, and faults sent from outside.
+  for (int sig : {SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGRTMIN + 3,
+                  SIGSEGV, SIGABRT, SIGBUS})
+    EXPECT_GT(interrupt_at(run, sig, {30, 150, 400}), 0) << "signal " << sig;
+}
+
+TEST(signals, a_pipe_or_size_signal_and_an_ignored_hangup_let_the_run_go_on) {
+  interrupted_run run;
+  ASSERT_EQ(run.full.status, 0);
+  const std::string answers = run.full.dir + "/stdin";
+  for (int sig : {SIGPIPE, SIGXFSZ}) {
+    outcome o = run_and_signal(run.full.dir, answers, sig, 150);
+    EXPECT_EQ(o.status, 0) << sig;
+    EXPECT_EQ(read_file(run.full.dir + "/rep.txt"), run.full.report) << sig;
+  }
+  // Started under nohup, a hangup stays ignored.
+  outcome o = run_and_signal(run.full.dir, answers, SIGHUP, 150, SIGHUP);
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(read_file(run.full.dir + "/rep.txt"), run.full.report);
 }
 
 TEST(signals, while_waiting_for_an_answer) {
   run_result setup = run_program("signals_wait", "", {{"rep.txt", "old report\n"}});
-  for (int sig : {SIGINT, SIGTERM}) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     outcome o = run_and_signal(setup.dir, "", sig, 200);
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err, sig == SIGINT ? "Interrupt\n" : "Killed\n");
+    EXPECT_EQ(o.err, signal_text(sig));
     EXPECT_EQ(read_file(setup.dir + "/rep.txt"), "old report\n");
   }
+}
+
+TEST(signals, the_screen_to_a_closed_pipe_is_a_failed_write) {
+  // The report on the screen, read by a program that stops after ten bytes.
+  const std::string answers = "2\n1\nd.txt\n1\n1\n3\n4\n2\n";
+  const std::string dir = scratch_path("run_signals_pipe");
+  std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
+  write_file(dir + "/stdin", answers);
+  write_file(dir + "/d.txt", table(300, 300, 20));
+  const std::string cmd = "cd '" + dir + "' && bash -c \"'" + program_path("canordo") +
+                          "' < stdin 2> stderr | head -c 10 > head.out; exit \\${PIPESTATUS[0]}\"";
+  int st = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 2);
+  const std::string err = read_file(dir + "/stderr");
+  EXPECT_EQ(err.substr(0, err.find('\n')), "write: Broken pipe");
+  EXPECT_EQ(read_file(dir + "/head.out"), " Langue / ");
 }
 
 }  // namespace

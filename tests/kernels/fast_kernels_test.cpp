@@ -18,6 +18,7 @@
 #include "kernels/kernel_checks.h"
 #include "kernels/produit.h"
 #include "kernels/svd.h"
+#include "kernels/threads.h"
 #include "kernels/tridiag.h"
 
 namespace {
@@ -369,6 +370,44 @@ TEST(fast_kernels, gaussj_above_order_512) {
       EXPECT_LT(std::sqrt(r) / (std::sqrt(nc) * std::sqrt(nx) * n * kernel_checks::eps),
                 kernel_checks::threshold)
           << k.name << " gaussj, order " << n;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Sets the kernels' threads for one scope, then goes back to the default.
+struct kernel_threads_for_scope {
+  int before = kernel_threads();
+  explicit kernel_threads_for_scope(int n) { set_kernel_threads(n); }
+  ~kernel_threads_for_scope() { set_kernel_threads(before); }
+};
+
+// Orders large enough that every kernel shares its work among threads: the results must
+// be the plain loops' bits with any number of threads.
+TEST(fast_kernels, match_the_plain_loops_with_several_threads) {
+  constexpr int ld = 331;
+  kernel_checks::reset_random();
+  const matrix counts = centred_counts(330, 300, ld);
+  const matrix wide = centred_counts(250, 330, ld);
+  matrix c = random_table(300, 300, ld);
+  for (int i = 1; i <= 300; ++i) c(i, i) += 20.0;
+  matrix want_inverse = c;
+  plain::gaussj(want_inverse.data(), 300, ld);
+  for (int threads : {1, 2, 3, 7}) {
+    kernel_threads_for_scope scope(threads);
+    const std::string what = std::to_string(threads) + " threads: ";
+    check_produit(transposed(counts, ld), counts, 300, 330, 300, what + "D'D of 330 x 300");
+    check_produit(wide, transposed(wide, ld), 250, 330, 250, what + "DD' of 250 x 330");
+    check_eigen(cross_product(counts, ld), what + "D'D of 330 x 300");
+    check_svd(counts, what + "330 x 300");
+    check_svd(transposed(wide, ld), what + "330 x 250");
+    for (const kernel_set& k : kernel_sets()) {
+      matrix got = c;
+      k.gaussj(got.data(), 300, ld);
+      EXPECT_SAME_BITS(want_inverse.a, got.a, ld, what << k.name << " gaussj, order 300");
     }
   }
 }

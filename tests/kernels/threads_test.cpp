@@ -11,13 +11,14 @@
 #include "kernels/kernel_checks.h"
 #include "kernels/produit.h"
 #include "kernels/svd.h"
+#include "kernels/threads.h"
 #include "kernels/tridiag.h"
 
 namespace {
 
 using kernel_checks::matrix;
 
-constexpr int ld = 211;
+constexpr int ld = 261;
 
 // Every kernel on one table: its cross-product, the eigenvectors of that, the SVD of the
 // table and the inverse of the cross-product; all outputs in one vector.
@@ -47,17 +48,23 @@ bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
 }
 
+// Two application threads at once, while the kernels may use a pool of four: one call
+// gets the pool, the other runs on its own thread; neither waits for the other.
 TEST(kernel_threads, two_threads_at_once_give_the_one_thread_bits) {
+  const int before = kernel_threads();
+  set_kernel_threads(4);
   kernel_checks::reset_random();
   // Orders whose queues fill and flush many times, and whose work arrays differ in size,
   // so that a shared array would be overwritten under the other thread.
-  const matrix first = kernel_checks::random_matrix(210, 180);
-  matrix second(150, 120, ld);
-  for (int j = 1; j <= 120; ++j)
-    for (int i = 1; i <= 150; ++i) second(i, j) = kernel_checks::uniform();
-  matrix first_at_ld(210, 180, ld);
-  for (int j = 1; j <= 180; ++j)
-    for (int i = 1; i <= 210; ++i) first_at_ld(i, j) = first(i, j);
+  // The first large enough that the kernels share their work when they get the pool.
+  auto random = [](int m, int n) {
+    matrix x(m, n, ld);
+    for (int j = 1; j <= n; ++j)
+      for (int i = 1; i <= m; ++i) x(i, j) = kernel_checks::uniform();
+    return x;
+  };
+  const matrix first_at_ld = random(260, 230);
+  const matrix second = random(150, 120);
 
   const std::vector<double> want_first = analyse(first_at_ld);
   const std::vector<double> want_second = analyse(second);
@@ -70,6 +77,18 @@ TEST(kernel_threads, two_threads_at_once_give_the_one_thread_bits) {
     EXPECT_TRUE(same_bits(want_first, got_first)) << "first table, round " << round;
     EXPECT_TRUE(same_bits(want_second, got_second)) << "second table, round " << round;
   }
+  set_kernel_threads(before);
+}
+
+TEST(kernel_threads, setting_the_number_of_threads) {
+  const int before = kernel_threads();
+  EXPECT_GE(before, 1);
+  set_kernel_threads(3);
+  EXPECT_EQ(kernel_threads(), 3);
+  set_kernel_threads(0);  // below one counts as one
+  EXPECT_EQ(kernel_threads(), 1);
+  set_kernel_threads(before);
+  EXPECT_EQ(kernel_threads(), before);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "support/run_program.h"
 
+#include <dirent.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -35,20 +36,34 @@ std::vector<std::string> lines_of(const std::string& text) {
 run_result run_program(const std::string& tag, const std::string& answers,
                        const std::map<std::string, std::string>& files,
                        const std::string& report_name, const std::string& program,
-                       bool fresh) {
+                       bool fresh, const std::string& args) {
   run_result r;
   r.dir = scratch_path("run_" + tag);
   if (fresh) std::system(("rm -rf '" + r.dir + "' && mkdir -p '" + r.dir + "'").c_str());
   for (const auto& [name, content] : files) write_file(r.dir + "/" + name, content);
   write_file(r.dir + "/stdin", answers);
   std::string cmd = "cd '" + r.dir + "' && timeout -s KILL 60 setsid -w '" + build_dir() + "/" + program +
-                    "' < stdin > stdout 2> stderr";
+                    "' " + args + " < stdin > stdout 2> stderr";
   int st = std::system(cmd.c_str());
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   r.screen = read_file(r.dir + "/stdout");
   r.err = read_file(r.dir + "/stderr");
   if (!report_name.empty()) r.report = read_file(r.dir + "/" + report_name);
   return r;
+}
+
+std::string program_path(const std::string& program) { return build_dir() + "/" + program; }
+
+std::map<std::string, std::string> files_in(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  if (DIR* d = ::opendir(dir.c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      const std::string name = e->d_name;
+      if (name != "." && name != "..") files[name] = read_file(dir + "/" + name);
+    }
+    ::closedir(d);
+  }
+  return files;
 }
 
 std::vector<std::vector<double>> matrix_after(const std::string& report, const std::string& heading,

@@ -18,11 +18,17 @@ struct run_result {
 // maps file names to contents written into the folder first. report_name, when not
 // empty, is read back into run_result::report. With fresh false the folder of an
 // earlier run of the same tag is kept as it is. A run that hangs is killed after
-// a minute (status 137).
+// a minute (status 137). args are added to the command line as they are written (a
+// shell's words, redirections included).
 run_result run_program(const std::string& tag, const std::string& answers,
                        const std::map<std::string, std::string>& files,
                        const std::string& report_name = "",
-                       const std::string& program = "canordo", bool fresh = true);
+                       const std::string& program = "canordo", bool fresh = true,
+                       const std::string& args = "");
+// The path of a built program.
+std::string program_path(const std::string& program);
+// The files of a folder and their contents, by name.
+std::map<std::string, std::string> files_in(const std::string& dir);
 
 // The values of the rows x cols matrix printed after the given heading line (the
 // occurrence-th such line, from 1); an empty line right after the heading is skipped.

@@ -320,13 +320,13 @@ TEST(open_by_name_failure, null_name_and_impossible_file) {
                               "lately reading sequential formatted external IO\n")));
 }
 
-TEST(open_by_name, a_missing_file_is_created_empty) {
-  std::string path = scratch_path("listread_created_" + std::to_string(::getpid()) + ".txt");
+TEST(open_by_name, a_missing_data_file_is_not_created) {
+  std::string path = scratch_path("listread_missing_" + std::to_string(::getpid()) + ".txt");
   std::remove(path.c_str());
-  connect(path);
-  close_channel(2);
-  EXPECT_EQ(read_file(path), "");
-  EXPECT_EQ(::access(path.c_str(), F_OK), 0);
+  EXPECT_EXIT(connect(path), testing::ExitedWithCode(2),
+              testing::Eq(std::string("open: No such file or directory\napparent state: unit 2 (unnamed)\n"
+                                      "lately reading sequential formatted external IO\n")));
+  EXPECT_NE(::access(path.c_str(), F_OK), 0);
 }
 
 }  // namespace
