@@ -137,6 +137,27 @@ TEST(batch_run, keeps_existing_outputs_unless_forced) {
   EXPECT_EQ(folder_entries(folder + "/out2").size(), 0u);
 }
 
+// A write that fails part of the way (here a file-size limit of 1 KB, its signal ignored
+// so that the write returns the error) replaces nothing and leaves no temporary file.
+TEST(batch_run, a_failed_write_leaves_the_folder_as_it_was) {
+  const batch_result setup = run_batch("efbig", {"--y", "y.csv", "--out", "out", "-q"}, {{"y.csv", good_y}});
+  ASSERT_EQ(setup.status, 0) << setup.err;
+  const std::string folder = setup.dir;
+  const std::string before = read_file(folder + "/out/summary.json");
+  const std::string cmd = "cd '" + folder + "' && (ulimit -f 1; trap '' XFSZ; exec '" + build_folder() +
+                          "/canordo-batch' --y y.csv --x x.csv --out out --force --method cca) 2> err.txt";
+  write_file(folder + "/x.csv", good_x);
+  int st = std::system(("bash -c \"" + cmd + "\"").c_str());
+  EXPECT_EQ(WEXITSTATUS(st), 2);
+  const std::string err = read_file(folder + "/err.txt");
+  EXPECT_NE(err.find("cannot write out/"), std::string::npos) << err;
+  EXPECT_NE(err.find("File too large (no file was replaced)"), std::string::npos) << err;
+  EXPECT_EQ(read_file(folder + "/out/summary.json"), before);
+  EXPECT_EQ(folder_entries(folder + "/out"),
+            (std::vector<std::string>{"biplot.csv", "biplot.svg", "eigenvalues.csv", "sites.csv", "species.csv",
+                                      "summary.json"}));
+}
+
 using cells = std::vector<std::vector<std::string>>;
 
 TEST(batch_run, summary_holds_the_tables_numbers_and_the_settings) {
