@@ -1,0 +1,60 @@
+// A table of numbers with names, read from CSV text as spreadsheets and R's write.csv
+// write it: a header row, the object names in the first column, one object a row.
+// Quoting follows RFC 4180 (a field in double quotes may hold separators, line ends
+// and doubled quotes). The separator is a comma, a semicolon or a tab; with a
+// semicolon a decimal comma is read too (R's write.csv2, spreadsheets in French).
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct csv_table {
+  std::string corner;                // header of the names column (often empty)
+  std::vector<std::string> columns;  // names of the value columns, as read
+  std::vector<std::string> rows;     // object names, as read
+  std::vector<int> lines;            // line of the file where each object's row starts
+  std::vector<double> values;        // rows x columns, column by column
+  char separator = ',';
+};
+
+enum class csv_fault_kind {
+  none,
+  empty_file,          // no header row
+  no_separator,        // the header holds none of the separators
+  unterminated_quote,  // a quoted field runs to the end of the text
+  text_after_quote,    // a quoted field is followed by more than a separator or line end
+  stray_quote,         // a double quote inside an unquoted field
+  ragged_row,          // a row with another number of fields than the header
+  no_columns,          // the header has no value column
+  no_rows,             // no row after the header
+  empty_name,          // an object without a name
+  missing_value,       // NA or an empty cell
+  not_a_number,        // a cell that is no number
+  not_finite,          // a number too large for a double, or inf / nan
+};
+
+struct csv_fault {
+  csv_fault_kind kind = csv_fault_kind::none;
+  int line = 0;             // 1-based line of the file
+  int column = 0;           // 1-based field (1 is the names column), or 0
+  std::string column_name;  // header of that column, when known
+  std::string row_name;     // name of the object of that row, when known
+  std::string text;         // the cell as read (not_a_number, not_finite)
+  int fields = 0;           // ragged_row: the fields found
+  int expected = 0;         // ragged_row: the fields of the header
+};
+
+// Reads text into table. separator 0 detects it from the header: the most frequent of
+// comma, semicolon and tab outside quotes (comma first on a tie). A byte-order mark at
+// the start is skipped, lines may end in CRLF or LF, and empty lines are skipped.
+// Returns false with fault set at the first problem.
+bool read_csv(const std::string& text, char separator, csv_table& table, csv_fault& fault);
+
+// One number of a cell, as read_csv converts it: blanks around it and a leading '+' are
+// allowed; with decimal_comma, one ',' stands for the decimal point. Returns the kind
+// of the problem (none, missing_value, not_a_number or not_finite).
+csv_fault_kind parse_cell(const std::string& cell, bool decimal_comma, double& value);
+
+// The field as written into a CSV file: as it is, or in double quotes (inner quotes
+// doubled) when it holds the separator, a quote, a line end or blanks at its ends.
+std::string csv_field(const std::string& text, char separator = ',');

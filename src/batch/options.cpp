@@ -1,0 +1,150 @@
+#include "batch/options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+#include <memory>
+#include <cstring>
+#include <sstream>
+
+#include "textio/texts.h"
+
+#ifndef CANORDO_VERSION
+#define CANORDO_VERSION "0.0.0"
+#endif
+
+namespace {
+
+const bilingual usage_prefix{"canordo-batch: erreur dans la ligne de commande: ",
+                             "canordo-batch: command line error: "};
+const bilingual usage_hint{"Voir canordo-batch --help.", "Run canordo-batch --help for the options."};
+const bilingual need_input{"indiquez --data FICHIER, ou --y Y.csv (avec --x X.csv au besoin)",
+                           "give --data FILE, or --y Y.csv (and --x X.csv if there is one)"};
+const bilingual bad_axes{"--axes attend deux numeros d'axes differents, par exemple 1,2",
+                         "--axes takes two different axis numbers, for example 1,2"};
+const bilingual analysis_needs_x{
+    "--analysis ne s'applique qu'avec des variables explicatives (--x ou un fichier --data qui en a)",
+    "--analysis applies only with explanatory variables (--x, or a --data file that has them)"};
+const bilingual bad_sep{"--sep attend , ou ; ou tab", "--sep takes , or ; or tab"};
+
+// --lang, read before the other options so that their errors are worded in it.
+int language_of(int argc, const char* const* argv) {
+  for (int k = 1; k < argc; ++k) {
+    const char* a = argv[k];
+    if (std::strcmp(a, "--lang") == 0 && k + 1 < argc) return std::strcmp(argv[k + 1], "fr") == 0 ? 1 : 2;
+    if (std::strcmp(a, "--lang=fr") == 0) return 1;
+    if (std::strncmp(a, "--lang=", 7) == 0) return 2;
+  }
+  return 2;
+}
+
+bool read_axes(const std::string& s, int& a, int& b) {
+  std::size_t comma = s.find(',');
+  if (comma == std::string::npos) return false;
+  auto whole = [](const char* first, const char* last, int& v) {
+    auto [end, ec] = std::from_chars(first, last, v);
+    return ec == std::errc() && end == last && v >= 1;
+  };
+  return whole(s.data(), s.data() + comma, a) && whole(s.data() + comma + 1, s.data() + s.size(), b) &&
+         a != b;
+}
+
+// The help's usage line names the two ways to give the data.
+class batch_formatter : public CLI::Formatter {
+ public:
+  std::string make_usage(const CLI::App*, std::string) const override {
+    return "Usage: canordo-batch [options] (--data FILE | --y Y.csv [--x X.csv])\n";
+  }
+};
+
+}  // namespace
+
+const char* batch_version() { return CANORDO_VERSION; }
+
+parse_outcome parse_options(int argc, const char* const* argv, batch_options& o, std::string& text) {
+  o = batch_options{};
+  o.lang = language_of(argc, argv);
+  auto usage = [&](const std::string& what) {
+    text = std::string(pick(usage_prefix, o.lang)) + what + "\n" + pick(usage_hint, o.lang) + "\n";
+    return parse_outcome::usage;
+  };
+
+  CLI::App app{"Linear ordination (PCA, RDA, CA, CCA) of a species table and an optional\n"
+               "table of explanatory variables, from the command line.",
+               "canordo-batch"};
+  app.formatter(std::make_shared<batch_formatter>());
+  app.get_formatter()->column_width(32);
+  app.set_version_flag("--version", std::string("canordo-batch ") + batch_version());
+  app.footer(
+      "Outputs in --out: eigenvalues.csv, sites.csv, species.csv, biplot.csv, summary.json, biplot.svg.\n"
+      "Exit status: 0 done; 2 input/output or usage error; 3 data that cannot be analysed.\n");
+
+  std::string method = "rda", eigen = "householder", analysis = "both", sep, axes = "1,2", lang = "en";
+
+  auto* group_in = "Input";
+  auto* data = app.add_option("--data", o.data, "data file of the console program (counts, then Y and X)")
+                   ->type_name("FILE")->group(group_in);
+  auto* y = app.add_option("--y", o.y, "response table Y: CSV with a header row and the site names first")
+                ->type_name("Y.csv")->group(group_in);
+  auto* x = app.add_option("--x", o.x, "explanatory table X: CSV, rows matched to those of Y by name")
+                ->type_name("X.csv")->group(group_in);
+  app.add_option("--sep", sep, "CSV separator: , or ; or tab (default: detected from the header)")
+      ->type_name("SEP")->group(group_in);
+  data->excludes(y)->excludes(x);
+  x->needs(y);
+
+  auto* group_an = "Analysis";
+  app.add_option("--method", method, "rda (PCA without X) or cca (CA without X)")
+      ->check(CLI::IsMember({"rda", "cca"}))->capture_default_str()->group(group_an);
+  app.add_option("--eigen", eigen, "eigenanalysis: householder (tridiagonal QL) or svd")
+      ->check(CLI::IsMember({"householder", "svd"}))->capture_default_str()->group(group_an);
+  auto* an = app.add_option("--analysis", analysis,
+                            "with X: canonical, residuals or both")
+                 ->check(CLI::IsMember({"canonical", "residuals", "both"}))->capture_default_str()
+                 ->group(group_an);
+  app.add_option("--scaling", o.scaling, "1: distances among sites (RDA), sites at centroids of species (CCA);"
+                                         " 2: correlations (RDA), species at centroids of sites (CCA)")
+      ->check(CLI::IsMember({1, 2}))->capture_default_str()->group(group_an);
+
+  auto* group_out = "Output";
+  app.add_option("--out", o.out, "folder for the tables, summary.json and biplot.svg (created if needed)")
+      ->type_name("DIR")->capture_default_str()->group(group_out);
+  app.add_flag("--force", o.force, "replace output files that already exist")->group(group_out);
+  app.add_option("--axes", axes, "axes of biplot.svg, counted over the canonical then the residual axes")
+      ->type_name("I,J")->capture_default_str()->group(group_out);
+  app.add_flag("--orient", o.orient,
+               "make the largest species score of every axis positive (same signs on every route)")
+      ->group(group_out);
+  app.add_option("--report", o.report, "also write the console program's report of the analysis")
+      ->type_name("FILE")->group(group_out);
+  app.add_option("--lang", lang, "language of the messages and of the report: en or fr")
+      ->check(CLI::IsMember({"en", "fr"}))->capture_default_str()->group(group_out);
+  app.add_flag("-q,--quiet", o.quiet, "write nothing but errors and warnings")->group(group_out);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
+      std::ostringstream out, err;
+      app.exit(e, out, err);
+      text = out.str();
+      return parse_outcome::done;
+    }
+    return usage(e.what());
+  }
+
+  if (o.data.empty() && o.y.empty()) return usage(pick(need_input, o.lang));
+  o.method = method == "rda" ? 1 : 2;
+  o.eigmethod = eigen == "householder" ? 1 : 2;
+  o.compute = analysis == "canonical" ? 1 : analysis == "residuals" ? 2 : 3;
+  o.compute_given = an->count() > 0;
+  if (o.compute_given && !o.y.empty() && o.x.empty()) return usage(pick(analysis_needs_x, o.lang));
+  if (!sep.empty()) {
+    if (sep == ",") o.separator = ',';
+    else if (sep == ";") o.separator = ';';
+    else if (sep == "tab" || sep == "\t" || sep == "\\t") o.separator = '\t';
+    else return usage(pick(bad_sep, o.lang));
+  }
+  if (!read_axes(axes, o.axis1, o.axis2)) return usage(pick(bad_axes, o.lang));
+  return parse_outcome::run;
+}

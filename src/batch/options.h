@@ -1,0 +1,41 @@
+// The command line of canordo-batch: every choice of the console's dialogue as an
+// option, plus the inputs and outputs. The options are declared in one place
+// (options.cpp) so that a new group of options adds one block there.
+#pragma once
+
+#include <string>
+
+struct batch_options {
+  // Input: the console's data file, or a Y table and an optional X table in CSV.
+  std::string data;
+  std::string y;
+  std::string x;
+  char separator = 0;  // 0: detected from each file's header
+  // The analysis, with the console's codes.
+  int method = 1;     // 1 RDA (PCA without X), 2 CCA (CA without X)
+  int eigmethod = 1;  // 1 Householder and QL, 2 singular value decomposition
+  int compute = 3;    // with X: 1 canonical, 2 residuals, 3 both
+  bool compute_given = false;
+  int scaling = 1;
+  // Output.
+  std::string out = ".";
+  bool force = false;
+  int axis1 = 1, axis2 = 2;  // axes of the picture, counted over the analyses run
+  bool orient = false;
+  std::string report;
+  int lang = 2;  // 1 French, 2 English
+  bool quiet = false;
+};
+
+enum class parse_outcome {
+  run,    // options set; go on
+  done,   // --help or --version written to `text`: exit 0
+  usage,  // a usage error described in `text`: exit 2
+};
+
+// The program's version, also written into summary.json.
+const char* batch_version();
+
+// Reads argv into o. The language is taken from --lang before anything else, so that
+// a usage error is worded in it.
+parse_outcome parse_options(int argc, const char* const* argv, batch_options& o, std::string& text);

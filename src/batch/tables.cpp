@@ -1,0 +1,198 @@
+#include "batch/tables.h"
+
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+
+#include "batch/csv.h"
+
+namespace {
+
+using json = nlohmann::json;
+
+// Column j (from 0) of a matrix with `rows` rows, column by column.
+const double* column(const std::vector<double>& a, int rows, int j) {
+  return a.data() + static_cast<std::size_t>(j) * rows;
+}
+
+void add_number(std::string& line, double v) {
+  line += ',';
+  line += number_text(v);
+}
+
+const named_analysis* find(const batch_run& run, const char* name) {
+  for (const named_analysis& a : run.analyses)
+    if (a.name == name) return &a;
+  return nullptr;
+}
+
+const named_analysis* second(const batch_run& run) {
+  const named_analysis* a = find(run, "residual");
+  return a ? a : find(run, "unconstrained");
+}
+
+// Row i of matrix a (rows x cols) as a JSON array.
+json row(const std::vector<double>& a, int rows, int cols, int i) {
+  json r = json::array();
+  for (int j = 0; j < cols; ++j) r.push_back(a[static_cast<std::size_t>(j) * rows + i]);
+  return r;
+}
+
+json matrix(const std::vector<double>& a, int rows, int cols) {
+  json m = json::array();
+  for (int i = 0; i < rows; ++i) m.push_back(row(a, rows, cols, i));
+  return m;
+}
+
+const char* method_name(int method) { return method == 1 ? "rda" : "cca"; }
+
+}  // namespace
+
+std::string number_text(double v) {
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, end);
+}
+
+std::string eigenvalues_csv(const batch_run& run) {
+  std::string out = "analysis,axis,eigenvalue,proportion,cumulative,canonical_cumulative\n";
+  const double total = run.result.total;
+  for (const named_analysis& a : run.analyses) {
+    const axis_set& s = *a.axes;
+    for (int j = 0; j < s.naxes; ++j) {
+      std::string line = a.name + "," + a.axis_name(j + 1);
+      add_number(line, s.eigval[j]);
+      add_number(line, s.eigval[j] / total);
+      add_number(line, s.cumulative[j] / total);
+      if (s.kind == 1) add_number(line, s.cumulative[j] / s.eigsum);
+      else line += ',';
+      out += line + '\n';
+    }
+  }
+  return out;
+}
+
+std::string sites_csv(const batch_run& run) {
+  const named_analysis* canonical = find(run, "canonical");
+  const named_analysis* other = second(run);
+  std::string out = "site";
+  if (canonical) {
+    for (const char* score : {"wa.", "lc."})
+      for (int j = 1; j <= canonical->axes->naxes; ++j) out += "," + std::string(score) + canonical->axis_name(j);
+  }
+  if (other)
+    for (int j = 1; j <= other->axes->naxes; ++j) out += "," + other->axis_name(j);
+  out += '\n';
+  for (int i = 0; i < run.n; ++i) {
+    std::string line = csv_field(run.sites[i]);
+    if (canonical) {
+      const axis_set& s = *canonical->axes;
+      for (const std::vector<double>* scores : {&s.sites, &s.sites_lc})
+        for (int j = 0; j < s.naxes; ++j) add_number(line, column(*scores, run.n, j)[i]);
+    }
+    if (other)
+      for (int j = 0; j < other->axes->naxes; ++j) add_number(line, column(other->axes->sites, run.n, j)[i]);
+    out += line + '\n';
+  }
+  return out;
+}
+
+std::string species_csv(const batch_run& run) {
+  std::string out = "species";
+  for (const named_analysis& a : run.analyses)
+    for (int j = 1; j <= a.axes->naxes; ++j) out += "," + a.axis_name(j);
+  out += '\n';
+  for (int k = 0; k < run.p; ++k) {
+    std::string line = csv_field(run.species[k]);
+    for (const named_analysis& a : run.analyses)
+      for (int j = 0; j < a.axes->naxes; ++j) add_number(line, column(a.axes->species, run.p, j)[k]);
+    out += line + '\n';
+  }
+  return out;
+}
+
+std::string biplot_csv(const batch_run& run) {
+  const named_analysis* canonical = find(run, "canonical");
+  std::string out = "variable";
+  const int naxes = canonical ? canonical->axes->naxes : 0;
+  for (int j = 1; j <= naxes; ++j) out += "," + canonical->axis_name(j);
+  out += '\n';
+  if (!canonical) return out;
+  const int kept = static_cast<int>(run.used.size());
+  for (int k = 0; k < kept; ++k) {
+    std::string line = csv_field(run.variables[run.used[k]]);
+    for (int j = 0; j < naxes; ++j) add_number(line, column(canonical->biplot, kept, j)[k]);
+    out += line + '\n';
+  }
+  return out;
+}
+
+std::string summary_json(const batch_run& run) {
+  const batch_options& o = run.options;
+  const ordination_result& r = run.result;
+  json j;
+  j["program"] = "canordo-batch";
+  j["version"] = batch_version();
+  json settings;
+  settings["method"] = method_name(o.method);
+  settings["analysis_name"] = run.m > 0 ? (o.method == 1 ? "RDA" : "CCA") : (o.method == 1 ? "PCA" : "CA");
+  settings["eigen"] = o.eigmethod == 1 ? "householder" : "svd";
+  if (run.m > 0) settings["analysis"] = o.compute == 1 ? "canonical" : o.compute == 2 ? "residuals" : "both";
+  settings["scaling"] = o.scaling;
+  settings["orient"] = o.orient;
+  settings["axes"] = {o.axis1, o.axis2};
+  json input;
+  if (!o.data.empty()) input["data"] = o.data;
+  if (!o.y.empty()) input["y"] = o.y;
+  if (!o.x.empty()) input["x"] = o.x;
+  settings["input"] = input;
+  j["settings"] = settings;
+  j["counts"] = {{"sites", run.n},
+                 {"species", run.p},
+                 {"variables", run.m},
+                 {"variables_used", static_cast<int>(run.used.size())}};
+  j["sites"] = run.sites;
+  j["species"] = run.species;
+  j["variables"] = run.variables;
+  json left = json::array();
+  for (int k : run.left_out) left.push_back(run.variables[k]);
+  j["left_out"] = left;
+  if (o.method == 1) {
+    j["total_variance"] = r.total;
+    j["total_sum_of_squares"] = r.total_ss;
+  } else {
+    j["total_inertia"] = r.total;
+    j["row_weights"] = r.rowweight;
+    j["column_weights"] = r.colweight;
+  }
+  json analyses = json::object();
+  for (const named_analysis& a : run.analyses) {
+    const axis_set& s = *a.axes;
+    json x;
+    json names = json::array(), prop = json::array(), cum = json::array(), ccum = json::array();
+    for (int k = 0; k < s.naxes; ++k) {
+      names.push_back(a.axis_name(k + 1));
+      prop.push_back(s.eigval[k] / r.total);
+      cum.push_back(s.cumulative[k] / r.total);
+      if (s.kind == 1) ccum.push_back(s.cumulative[k] / s.eigsum);
+    }
+    x["axes"] = names;
+    x["eigenvalues"] = std::vector<double>(s.eigval.begin(), s.eigval.begin() + s.naxes);
+    x["proportion"] = prop;
+    x["cumulative"] = cum;
+    x["eigenvalue_sum"] = s.eigsum;
+    x["species"] = matrix(s.species, run.p, s.naxes);
+    if (s.kind == 1) {
+      x["canonical_cumulative"] = ccum;
+      x["sites_wa"] = matrix(s.sites, run.n, s.naxes);
+      x["sites_lc"] = matrix(s.sites_lc, run.n, s.naxes);
+      x["biplot"] = matrix(a.biplot, static_cast<int>(run.used.size()), s.naxes);
+    } else {
+      x["sites"] = matrix(s.sites, run.n, s.naxes);
+    }
+    analyses[a.name] = x;
+  }
+  j["analyses"] = analyses;
+  // Names are written as read; bytes that are not UTF-8 become U+FFFD here only.
+  return j.dump(1, ' ', false, json::error_handler_t::replace) + "\n";
+}

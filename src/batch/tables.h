@@ -1,0 +1,25 @@
+// The texts of the output files, built in memory so that nothing is written before
+// every one of them is ready. Numbers are written in the shortest form that reads
+// back to the same double; names as read, in double quotes where CSV needs them.
+#pragma once
+
+#include <string>
+
+#include "batch/run.h"
+
+// The shortest decimal text that reads back to v (std::to_chars).
+std::string number_text(double v);
+
+// analysis,axis,eigenvalue,proportion,cumulative,canonical_cumulative: one row per
+// axis; the proportions are of the total variance (RDA, PCA) or inertia (CA, CCA), the
+// last column of the canonical eigenvalues' sum, empty outside the canonical analysis.
+std::string eigenvalues_csv(const batch_run& run);
+// site, then the canonical axes' scores from Y (wa.CCA1, ...) and from X (lc.CCA1,
+// ...), then the other analysis' site scores (CA1, ...); one row per site.
+std::string sites_csv(const batch_run& run);
+// species, then the scores of every axis (CCA1, ..., CA1, ...); one row per species.
+std::string species_csv(const batch_run& run);
+// variable, then the biplot scores on the canonical axes; one row per variable kept.
+std::string biplot_csv(const batch_run& run);
+// Everything above with the settings, totals, weights and counts, for other programs.
+std::string summary_json(const batch_run& run);

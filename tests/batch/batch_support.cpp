@@ -1,0 +1,91 @@
+#include "batch/batch_support.h"
+
+#include <dirent.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "batch/csv.h"
+#include "support/test_support.h"
+
+namespace {
+
+std::string quoted(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) {
+    if (c == '\'') out += "'\\''";
+    else out += c;
+  }
+  return out + "'";
+}
+
+}  // namespace
+
+std::string build_folder() {
+  const char* dir = std::getenv("CANORDO_BUILD_DIR");
+  return dir ? dir : ".";
+}
+
+std::string source_folder() {
+  const char* root = std::getenv("CANORDO_SOURCE_DIR");
+  return root ? root : CANORDO_SOURCE_DIR;
+}
+
+batch_result run_batch(const std::string& tag, const std::vector<std::string>& args,
+                       const std::map<std::string, std::string>& files) {
+  batch_result r;
+  r.dir = scratch_path("batch_" + tag);
+  std::system(("rm -rf " + quoted(r.dir) + " && mkdir -p " + quoted(r.dir)).c_str());
+  for (const auto& [name, content] : files) write_file(r.dir + "/" + name, content);
+  std::string cmd = "cd " + quoted(r.dir) + " && timeout -s KILL 60 " + quoted(build_folder() + "/canordo-batch");
+  for (const std::string& a : args) cmd += " " + quoted(a);
+  cmd += " > .stdout 2> .stderr < /dev/null";
+  int st = std::system(cmd.c_str());
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  r.out = read_file(r.dir + "/.stdout");
+  r.err = read_file(r.dir + "/.stderr");
+  ::unlink((r.dir + "/.stdout").c_str());
+  ::unlink((r.dir + "/.stderr").c_str());
+  return r;
+}
+
+std::vector<std::vector<std::string>> csv_cells(const std::string& text) {
+  // Values are read as text: split on commas outside quotes, line by line.
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> row;
+  std::string cell;
+  bool quoted_field = false;
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    char c = text[k];
+    if (quoted_field) {
+      if (c == '"' && k + 1 < text.size() && text[k + 1] == '"') cell += '"', ++k;
+      else if (c == '"') quoted_field = false;
+      else cell += c;
+    } else if (c == '"') {
+      quoted_field = true;
+    } else if (c == ',') {
+      row.push_back(cell), cell.clear();
+    } else if (c == '\n') {
+      row.push_back(cell), cell.clear();
+      rows.push_back(row), row.clear();
+    } else {
+      cell += c;
+    }
+  }
+  return rows;
+}
+
+std::vector<std::string> folder_entries(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* d = ::opendir(folder.c_str());
+  if (!d) return names;
+  while (dirent* e = ::readdir(d)) {
+    std::string name = e->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}

@@ -1,0 +1,28 @@
+// Running the built canordo-batch from a test, and reading its tables back.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+struct batch_result {
+  int status = -1;
+  std::string out;  // standard output
+  std::string err;  // standard error
+  std::string dir;  // the scratch folder it ran in
+};
+
+// Runs canordo-batch with args (each one argument, no shell) in a fresh scratch folder
+// named after tag, after writing files into it.
+batch_result run_batch(const std::string& tag, const std::vector<std::string>& args,
+                       const std::map<std::string, std::string>& files);
+
+// The build folder (where the programs are) and the source folder.
+std::string build_folder();
+std::string source_folder();
+
+// A CSV table as read back from an output file: cells by row, the header first.
+std::vector<std::vector<std::string>> csv_cells(const std::string& text);
+
+// The files in a folder, sorted; empty when it does not exist.
+std::vector<std::string> folder_entries(const std::string& folder);

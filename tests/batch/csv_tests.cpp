@@ -1,0 +1,151 @@
+// The CSV reader and the matching of the tables by name: what spreadsheets and R
+// write is read, and every refused input names its line, column and cell.
+#include "batch/csv.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "batch/names.h"
+
+namespace {
+
+csv_table read_ok(const std::string& text, char separator = 0) {
+  csv_table t;
+  csv_fault f;
+  EXPECT_TRUE(read_csv(text, separator, t, f)) << text;
+  return t;
+}
+
+TEST(read_csv, reads_what_spreadsheets_and_r_write) {
+  // write.csv: quoted names, an empty corner, CRLF from a spreadsheet, a BOM.
+  csv_table t = read_ok("\xEF\xBB\xBF\"\",\"Sp A\",\"Sp, B\"\r\n\"s1\",1,2.5\r\n\"s2\",0,-3e-2\r\n");
+  EXPECT_EQ(t.corner, "");
+  EXPECT_EQ(t.columns, (std::vector<std::string>{"Sp A", "Sp, B"}));
+  EXPECT_EQ(t.rows, (std::vector<std::string>{"s1", "s2"}));
+  EXPECT_EQ(t.lines, (std::vector<int>{2, 3}));
+  EXPECT_EQ(t.values, (std::vector<double>{1, 0, 2.5, -0.03}));  // column by column
+  EXPECT_EQ(t.separator, ',');
+
+  // write.csv2: semicolons and decimal commas; the last line without a line end.
+  t = read_ok("site;a;b\ns1;1,5;2\ns2;0,25;1e3");
+  EXPECT_EQ(t.separator, ';');
+  EXPECT_EQ(t.values, (std::vector<double>{1.5, 0.25, 2, 1000}));
+
+  // Tabs; blanks around cells; a leading '+'; empty lines skipped.
+  t = read_ok("\tx\ty\n\nA\t 1 \t+2\n\nB\t3\t4\n\n");
+  EXPECT_EQ(t.separator, '\t');
+  EXPECT_EQ(t.rows, (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(t.lines, (std::vector<int>{3, 5}));
+  EXPECT_EQ(t.values, (std::vector<double>{1, 3, 2, 4}));
+
+  // A quoted field may hold line ends and doubled quotes; lines count on.
+  t = read_ok("id,v\n\"two\nlines\",1\n\"say \"\"hi\"\"\",2\n");
+  EXPECT_EQ(t.rows, (std::vector<std::string>{"two\nlines", "say \"hi\""}));
+  EXPECT_EQ(t.lines, (std::vector<int>{2, 4}));
+
+  // The separator given overrides the header's count.
+  t = read_ok("a;b,c\nr;1,2\n", ';');
+  EXPECT_EQ(t.columns, (std::vector<std::string>{"b,c"}));
+  EXPECT_EQ(t.values, (std::vector<double>{1.2}));
+}
+
+TEST(read_csv, numbers_are_the_nearest_double) {
+  const struct {
+    const char* cell;
+    double want;
+  } cases[] = {{"0.1", 0.1}, {"1e-320", 1e-320}, {"1e-400", 0.0}, {".5", 0.5}, {"-0", -0.0},
+               {"123456789012345678901234567890", 1.2345678901234568e29}};
+  for (const auto& c : cases) {
+    double v = -1;
+    ASSERT_EQ(parse_cell(c.cell, false, v), csv_fault_kind::none) << c.cell;
+    EXPECT_EQ(v, c.want) << c.cell;
+    EXPECT_EQ(std::signbit(v), std::signbit(c.want)) << c.cell;
+  }
+}
+
+TEST(read_csv, refuses_bad_tables_with_line_column_and_text) {
+  const struct {
+    const char* text;
+    csv_fault_kind kind;
+    int line, column;
+    const char* column_name;
+    const char* row_name;
+    const char* cell;
+  } cases[] = {
+      {"", csv_fault_kind::empty_file, 0, 0, "", "", ""},
+      {"\n \n", csv_fault_kind::empty_file, 0, 0, "", "", ""},
+      {"just one column\nx\n", csv_fault_kind::no_separator, 1, 0, "", "", ""},
+      {"a,b\n", csv_fault_kind::no_rows, 1, 0, "", "", ""},
+      {"a,\"b\n1,2\n", csv_fault_kind::unterminated_quote, 1, 2, "", "", ""},
+      {"a,b\n\"r\"x,2\n", csv_fault_kind::text_after_quote, 2, 1, "", "", ""},
+      {"a,b\nr,2\"\n", csv_fault_kind::stray_quote, 2, 2, "", "", ""},
+      {"a,b,c\nr,1,2\ns,1\n", csv_fault_kind::ragged_row, 3, 0, "", "s", ""},
+      {"a,b\n,1\n", csv_fault_kind::empty_name, 2, 1, "", "", ""},
+      {"a,b,c\nr,1,NA\n", csv_fault_kind::missing_value, 2, 3, "c", "r", "NA"},
+      {"a,b,c\nr,,1\n", csv_fault_kind::missing_value, 2, 2, "b", "r", ""},
+      {"a,b\nr,1\ns,abc\n", csv_fault_kind::not_a_number, 3, 2, "b", "s", "abc"},
+      {"a,b\nr,1.5.2\n", csv_fault_kind::not_a_number, 2, 2, "b", "r", "1.5.2"},
+      {"a,b\nr,1,5\n", csv_fault_kind::ragged_row, 2, 0, "", "r", ""},  // no decimal comma with ','
+      {"a,b\nr,1e999\n", csv_fault_kind::not_finite, 2, 2, "b", "r", "1e999"},
+      {"a,b\nr,inf\n", csv_fault_kind::not_finite, 2, 2, "b", "r", "inf"},
+      {"a,b\nr,nan\n", csv_fault_kind::not_finite, 2, 2, "b", "r", "nan"},
+      {"a;b\nr;1,2,3\n", csv_fault_kind::not_a_number, 2, 2, "b", "r", "1,2,3"},
+      {"a,b\nr,0x10\n", csv_fault_kind::not_a_number, 2, 2, "b", "r", "0x10"},
+  };
+  for (const auto& c : cases) {
+    csv_table t;
+    csv_fault f;
+    ASSERT_FALSE(read_csv(c.text, 0, t, f)) << c.text;
+    EXPECT_EQ(f.kind, c.kind) << c.text;
+    EXPECT_EQ(f.line, c.line) << c.text;
+    EXPECT_EQ(f.column, c.column) << c.text;
+    EXPECT_EQ(f.column_name, c.column_name) << c.text;
+    EXPECT_EQ(f.row_name, c.row_name) << c.text;
+    EXPECT_EQ(f.text, c.cell) << c.text;
+  }
+}
+
+TEST(csv_field, quotes_only_what_needs_it) {
+  const struct {
+    const char* text;
+    const char* want;
+  } cases[] = {{"plain", "plain"}, {"a,b", "\"a,b\""}, {"say \"x\"", "\"say \"\"x\"\"\""},
+               {"two\nlines", "\"two\nlines\""}, {" padded", "\" padded\""}, {"", ""},
+               {"a;b", "a;b"}};
+  for (const auto& c : cases) EXPECT_EQ(csv_field(c.text), c.want) << c.text;
+  // What is written reads back as it was.
+  csv_table t = read_ok("id," + csv_field("x, \"y\"") + "\n" + csv_field(" s\n1 ") + ",1\n");
+  EXPECT_EQ(t.columns[0], "x, \"y\"");
+  EXPECT_EQ(t.rows[0], " s\n1 ");
+}
+
+TEST(match_rows, puts_x_in_the_order_of_y_and_names_what_is_missing_or_twice) {
+  csv_table y = read_ok("s,a\nA,1\nB,2\nC,3\n");
+  csv_table x = read_ok("s,e\nC,30\nA,10\nB,20\n");
+  std::vector<int> order;
+  name_fault f;
+  ASSERT_TRUE(match_rows(y, x, order, f));
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 0}));
+
+  csv_table short_x = read_ok("s,e\nC,30\nA,10\n");
+  ASSERT_FALSE(match_rows(y, short_x, order, f));
+  EXPECT_EQ(f.kind, name_fault_kind::missing_in_x);
+  EXPECT_EQ(f.name, "B");
+  EXPECT_EQ(f.line, 3);
+
+  csv_table long_x = read_ok("s,e\nC,30\nA,10\nB,20\nD,40\n");
+  ASSERT_FALSE(match_rows(y, long_x, order, f));
+  EXPECT_EQ(f.kind, name_fault_kind::missing_in_y);
+  EXPECT_EQ(f.name, "D");
+  EXPECT_EQ(f.line, 5);
+
+  EXPECT_FALSE(find_duplicate(y, f));
+  csv_table twice = read_ok("s,e\nA,1\nB,2\nA,3\n");
+  ASSERT_TRUE(find_duplicate(twice, f));
+  EXPECT_EQ(f.name, "A");
+  EXPECT_EQ(f.line, 2);
+  EXPECT_EQ(f.other_line, 4);
+}
+
+}  // namespace

@@ -1,0 +1,247 @@
+// canordo-batch as a user meets it: bad tables and bad options end with their message
+// and status and write nothing; existing outputs are kept unless --force; the JSON
+// summary holds the tables' numbers exactly; --orient gives both routes the same signs.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "batch/batch_support.h"
+#include "support/test_support.h"
+
+namespace {
+
+const std::string good_y = "\"\",\"sp1\",\"sp2\",\"sp3\"\ns1,1,4,0\ns2,3,1,2\ns3,0,2,5\ns4,2,2,2\ns5,6,0,1\n";
+const std::string good_x = "site,e1,e2\ns5,1.5,2\ns4,2,7\ns3,3.5,1\ns2,1,0\ns1,0.5,4\n";
+
+TEST(batch_run, refuses_bad_input_and_options_with_message_and_status_writing_nothing) {
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> files;
+    int status;
+    const char* message;  // part of standard error
+  } cases[] = {
+      {"no input", {}, {}, 2, "give --data FILE, or --y Y.csv"},
+      {"unknown option", {"--y", "y.csv", "--colour"}, {{"y.csv", good_y}}, 2, "--colour"},
+      {"bad method", {"--y", "y.csv", "--method", "pca"}, {{"y.csv", good_y}}, 2, "--method"},
+      {"bad scaling", {"--y", "y.csv", "--scaling", "3"}, {{"y.csv", good_y}}, 2, "--scaling"},
+      {"data and y", {"--data", "d.txt", "--y", "y.csv"}, {{"y.csv", good_y}}, 2, "excludes"},
+      {"x without y", {"--data", "d.txt", "--x", "x.csv"}, {}, 2, "excludes"},
+      {"analysis without x", {"--y", "y.csv", "--analysis", "canonical"}, {{"y.csv", good_y}}, 2,
+       "--analysis applies only with explanatory variables"},
+      {"same axis twice", {"--y", "y.csv", "--axes", "2,2"}, {{"y.csv", good_y}}, 2, "two different axis numbers"},
+      {"axes not numbers", {"--y", "y.csv", "--axes", "1;2"}, {{"y.csv", good_y}}, 2, "two different axis numbers"},
+      {"bad separator", {"--y", "y.csv", "--sep", "|"}, {{"y.csv", good_y}}, 2, "--sep takes , or ; or tab"},
+      {"axis beyond the analyses", {"--y", "y.csv", "--axes", "1,9"}, {{"y.csv", good_y}}, 2,
+       "--axes 1,9: the analyses have only 3 axis"},
+      {"missing file", {"--y", "nothere.csv"}, {}, 2, "cannot read nothere.csv: No such file or directory"},
+      {"NA", {"--y", "y.csv"}, {{"y.csv", "\"\",a,b\nr1,1,2\nr2,NA,3\n"}}, 2,
+       "y.csv, line 3, column 2 (a), site \"r2\": missing value \"NA\"; the analysis needs every value"},
+      {"empty cell", {"--y", "y.csv"}, {{"y.csv", "\"\",a,b\nr1,1,\nr2,2,3\n"}}, 2,
+       "y.csv, line 2, column 3 (b), site \"r1\": missing value \"\""},
+      {"text cell in X", {"--y", "y.csv", "--x", "x.csv"},
+       {{"y.csv", good_y}, {"x.csv", "site,e1,e2\ns5,1,2\ns4,2,7\ns3,high,1\ns2,1,0\ns1,0,4\n"}}, 2,
+       "x.csv, line 4, column 2 (e1), site \"s3\": not a number: \"high\""},
+      {"ragged row", {"--y", "y.csv"}, {{"y.csv", "\"\",a,b\nr1,1,2\nr2,3\n"}}, 2,
+       "y.csv, line 3 (site \"r2\"): 2 fields, the header has 3"},
+      {"open quote", {"--y", "y.csv"}, {{"y.csv", "\"\",a,b\n\"r1,1,2\nr2,3,4\n"}}, 2,
+       "y.csv, line 2, column 1: the quote opened here is never closed"},
+      {"name twice", {"--y", "y.csv"}, {{"y.csv", "\"\",a,b\nr1,1,2\nr2,3,4\nr1,5,6\n"}}, 2,
+       "y.csv: the name \"r1\" is given twice (lines 2 and 4)"},
+      {"site missing from X", {"--y", "y.csv", "--x", "x.csv"},
+       {{"y.csv", good_y}, {"x.csv", "site,e1,e2\ns5,1,2\ns4,2,7\ns2,1,0\ns1,0,4\n"}}, 2,
+       "the site \"s3\" of y.csv (line 4) is not in x.csv"},
+      {"site missing from Y", {"--y", "y.csv", "--x", "x.csv"},
+       {{"y.csv", good_y}, {"x.csv", good_x + "s6,1,1\n"}}, 2, "the site \"s6\" of x.csv (line 7) is not in y.csv"},
+      {"output folder is a file", {"--y", "y.csv", "--out", "y.csv"}, {{"y.csv", good_y}}, 2,
+       "cannot create the folder y.csv"},
+      {"one site", {"--y", "y.csv"}, {{"y.csv", "\"\",a,b\nr1,1,2\n"}}, 3, "fewer than two sites"},
+      {"negative value in CA", {"--y", "y.csv", "--method", "cca"}, {{"y.csv", "\"\",a,b\nr1,1,2\nr2,-1,3\n"}}, 3,
+       "CA and CCA need values of 0 or more: site \"r2\", species \"a\" is -1"},
+      {"empty site in CA", {"--y", "y.csv", "--method", "cca"}, {{"y.csv", "\"\",a,b\nr1,1,2\nr2,0,0\nr3,1,1\n"}}, 3,
+       "the site \"r2\" sums to 0"},
+      {"empty species in CA", {"--y", "y.csv", "--method", "cca"},
+       {{"y.csv", "\"\",a,b,c\nr1,1,0,2\nr2,3,0,1\nr3,1,0,1\n"}}, 3, "the species \"b\" sums to 0"},
+      {"constant variable", {"--y", "y.csv", "--x", "x.csv"},
+       {{"y.csv", good_y}, {"x.csv", "site,e1,e2\ns1,1,3\ns2,2,3\ns3,3,3\ns4,4,3\ns5,5,3\n"}}, 3,
+       "the explanatory variable \"e2\" has zero variance"},
+      {"French message", {"--y", "y.csv", "--lang", "fr"}, {{"y.csv", "\"\",a,b\nr1,1,2\nr2,x,3\n"}}, 2,
+       "y.csv, ligne 3, colonne 2 (a), site \"r2\": pas un nombre: \"x\""},
+      {"French usage", {"--lang", "fr"}, {}, 2, "indiquez --data FICHIER"},
+      {"data file with a letter", {"--data", "d.txt"}, {{"d.txt", "3 2 1\n1 2 3\n4 x5 6\n7 8 9\n"}}, 2,
+       "d.txt, object 2, variable Y no. 2: not a number: 'x5'"},
+      {"data file ends early", {"--data", "d.txt", "--lang", "fr"}, {{"d.txt", "3 2 0\n1 2\n3 4\n"}}, 2,
+       "d.txt, objet 3, variable Y no 1: le fichier se termine avant la fin des donnees"},
+      {"data file with one object", {"--data", "d.txt"}, {{"d.txt", "1 2 0\n1 2\n"}}, 3, "fewer than two sites"},
+      {"data file without X asked for residuals", {"--data", "d.txt", "--analysis", "residuals"},
+       {{"d.txt", "2 2 0\n1 2\n3 4\n"}}, 2, "--analysis applies only with explanatory variables"},
+      {"more variables than sites", {"--y", "y.csv", "--x", "x.csv"},
+       {{"y.csv", "\"\",a\nr1,1\nr2,2\n"}, {"x.csv", "\"\",e1,e2,e3\nr1,1,2,3\nr2,3,1,2\n"}}, 3,
+       "more explanatory variables than sites"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    if (std::find(args.begin(), args.end(), "--out") == args.end()) args.insert(args.end(), {"--out", "out"});
+    const batch_result r = run_batch("bad", args, c.files);
+    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
+    EXPECT_EQ(r.out, "") << c.what;
+    // Nothing but the inputs in the folder: no output folder, no temporary file.
+    std::vector<std::string> inputs;
+    for (const auto& f : c.files) inputs.push_back(f.first);
+    EXPECT_EQ(folder_entries(r.dir), inputs) << c.what;
+  }
+}
+
+TEST(batch_run, keeps_existing_outputs_unless_forced) {
+  const std::map<std::string, std::string> files = {{"y.csv", good_y}, {"x.csv", good_x}};
+  const batch_result first = run_batch("force", {"--y", "y.csv", "--x", "x.csv", "--out", "out"}, files);
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(first.out,
+            "canordo-batch: wrote 6 files in out: eigenvalues.csv, sites.csv, species.csv, biplot.csv, "
+            "summary.json, biplot.svg\n");
+  const std::vector<std::string> written = {"biplot.csv", "biplot.svg", "eigenvalues.csv", "sites.csv",
+                                            "species.csv", "summary.json"};
+  EXPECT_EQ(folder_entries(first.dir + "/out"), written);
+
+  // Again in the same folder: one old file there stops the run before anything is written.
+  const std::string folder = first.dir;
+  write_file(folder + "/out/sites.csv", "old\n");
+  std::system(("rm '" + folder + "/out/species.csv'").c_str());
+  const std::string cmd = "cd '" + folder + "' && '" + build_folder() +
+                          "/canordo-batch' --y y.csv --x x.csv --out out --method cca 2> err.txt";
+  int st = std::system(cmd.c_str());
+  EXPECT_EQ(WEXITSTATUS(st), 2);
+  EXPECT_NE(read_file(folder + "/err.txt").find("out/eigenvalues.csv already exists; give --force"),
+            std::string::npos);
+  EXPECT_EQ(read_file(folder + "/out/sites.csv"), "old\n");
+  EXPECT_EQ(folder_entries(folder + "/out").size(), written.size() - 1);
+
+  // With --force every file is replaced, and the report too.
+  st = std::system((cmd + " --force -q --report rep.txt").c_str());
+  EXPECT_EQ(WEXITSTATUS(st), 0) << read_file(folder + "/err.txt");
+  EXPECT_EQ(folder_entries(folder + "/out"), written);
+  EXPECT_NE(read_file(folder + "/out/sites.csv"), "old\n");
+  EXPECT_NE(read_file(folder + "/rep.txt").find("Canonical correspondence analysis"), std::string::npos);
+  // An existing report file stops a run without --force.
+  st = std::system(("cd '" + folder + "' && '" + build_folder() +
+                    "/canordo-batch' --y y.csv --out out2 --report rep.txt 2> err.txt").c_str());
+  EXPECT_EQ(WEXITSTATUS(st), 2);
+  EXPECT_NE(read_file(folder + "/err.txt").find("rep.txt already exists"), std::string::npos);
+  EXPECT_EQ(folder_entries(folder + "/out2").size(), 0u);
+}
+
+// A write that fails part of the way (here a file-size limit of 1 KB, its signal ignored
+// so that the write returns the error) replaces nothing and leaves no temporary file.
+TEST(batch_run, a_failed_write_leaves_the_folder_as_it_was) {
+  const batch_result setup = run_batch("efbig", {"--y", "y.csv", "--out", "out", "-q"}, {{"y.csv", good_y}});
+  ASSERT_EQ(setup.status, 0) << setup.err;
+  const std::string folder = setup.dir;
+  const std::string before = read_file(folder + "/out/summary.json");
+  const std::string cmd = "cd '" + folder + "' && (ulimit -f 1; trap '' XFSZ; exec '" + build_folder() +
+                          "/canordo-batch' --y y.csv --x x.csv --out out --force --method cca) 2> err.txt";
+  write_file(folder + "/x.csv", good_x);
+  int st = std::system(("bash -c \"" + cmd + "\"").c_str());
+  EXPECT_EQ(WEXITSTATUS(st), 2);
+  const std::string err = read_file(folder + "/err.txt");
+  EXPECT_NE(err.find("cannot write out/"), std::string::npos) << err;
+  EXPECT_NE(err.find("File too large (no file was replaced)"), std::string::npos) << err;
+  EXPECT_EQ(read_file(folder + "/out/summary.json"), before);
+  EXPECT_EQ(folder_entries(folder + "/out"),
+            (std::vector<std::string>{"biplot.csv", "biplot.svg", "eigenvalues.csv", "sites.csv", "species.csv",
+                                      "summary.json"}));
+}
+
+using cells = std::vector<std::vector<std::string>>;
+
+TEST(batch_run, summary_holds_the_tables_numbers_and_the_settings) {
+  const batch_result r = run_batch("summary",
+                                   {"--y", "y.csv", "--x", "x.csv", "--method", "cca", "--scaling", "2",
+                                    "--eigen", "svd", "--out", "out", "-q"},
+                                   {{"y.csv", good_y}, {"x.csv", good_x}});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto j = nlohmann::json::parse(read_file(r.dir + "/out/summary.json"));
+  EXPECT_EQ(j["program"], "canordo-batch");
+  EXPECT_FALSE(j["version"].get<std::string>().empty());
+  EXPECT_EQ(j["settings"]["method"], "cca");
+  EXPECT_EQ(j["settings"]["eigen"], "svd");
+  EXPECT_EQ(j["settings"]["scaling"], 2);
+  EXPECT_EQ(j["settings"]["analysis"], "both");
+  EXPECT_EQ(j["counts"], nlohmann::json({{"sites", 5}, {"species", 3}, {"variables", 2}, {"variables_used", 2}}));
+  EXPECT_EQ(j["sites"], nlohmann::json({"s1", "s2", "s3", "s4", "s5"}));
+  EXPECT_EQ(j["left_out"], nlohmann::json::array());
+  // Every number of the CSV tables reads back to the same double from the JSON.
+  const cells eig = csv_cells(read_file(r.dir + "/out/eigenvalues.csv"));
+  const cells sites = csv_cells(read_file(r.dir + "/out/sites.csv"));
+  const cells species = csv_cells(read_file(r.dir + "/out/species.csv"));
+  const auto& canonical = j["analyses"]["canonical"];
+  const auto& residual = j["analyses"]["residual"];
+  const int nc = static_cast<int>(canonical["eigenvalues"].size());
+  const int nr = static_cast<int>(residual["eigenvalues"].size());
+  ASSERT_EQ(static_cast<int>(eig.size()), 1 + nc + nr);
+  for (int a = 0; a < nc + nr; ++a) {
+    const auto& x = a < nc ? canonical : residual;
+    const int k = a < nc ? a : a - nc;
+    EXPECT_EQ(x["eigenvalues"][k].get<double>(), std::strtod(eig[a + 1][2].c_str(), nullptr));
+    EXPECT_EQ(x["proportion"][k].get<double>(), std::strtod(eig[a + 1][3].c_str(), nullptr));
+  }
+  for (int i = 0; i < 5; ++i)
+    for (int k = 0; k < nc; ++k) {
+      EXPECT_EQ(canonical["sites_wa"][i][k].get<double>(), std::strtod(sites[i + 1][1 + k].c_str(), nullptr));
+      EXPECT_EQ(canonical["sites_lc"][i][k].get<double>(), std::strtod(sites[i + 1][1 + nc + k].c_str(), nullptr));
+    }
+  for (int s = 0; s < 3; ++s)
+    for (int k = 0; k < nr; ++k)
+      EXPECT_EQ(residual["species"][s][k].get<double>(), std::strtod(species[s + 1][1 + nc + k].c_str(), nullptr));
+  // The canonical and residual eigenvalues add up to the total inertia.
+  double sum = 0;
+  for (int a = 1; a <= nc + nr; ++a) sum += std::strtod(eig[a][2].c_str(), nullptr);
+  EXPECT_NEAR(sum, j["total_inertia"].get<double>(), 1e-12);
+  EXPECT_EQ(j["row_weights"].size(), 5u);
+}
+
+// The two routes give axes of opposite signs where their solvers do; with --orient every
+// score has the same sign on both, and the tables agree to rounding.
+TEST(batch_run, orient_gives_both_routes_the_same_signs) {
+  const std::string ex = source_folder() + "/examples/";
+  for (const char* method : {"rda", "cca"}) {
+    std::map<std::string, cells> tables[2];
+    const char* routes[] = {"householder", "svd"};
+    for (int r = 0; r < 2; ++r) {
+      const batch_result b = run_batch(std::string("orient_") + routes[r],
+                                       {"--y", ex + "dunes-species.csv", "--x", ex + "dunes-env.csv", "--method",
+                                        method, "--eigen", routes[r], "--orient", "--out", "out", "-q"},
+                                       {});
+      ASSERT_EQ(b.status, 0) << b.err;
+      for (const char* f : {"sites.csv", "species.csv", "biplot.csv"})
+        tables[r][f] = csv_cells(read_file(b.dir + "/out/" + f));
+    }
+    for (const auto& [name, a] : tables[0]) {
+      const cells& b = tables[1][name];
+      ASSERT_EQ(a.size(), b.size());
+      for (std::size_t i = 1; i < a.size(); ++i)
+        for (std::size_t k = 1; k < a[i].size(); ++k) {
+          double x = std::strtod(a[i][k].c_str(), nullptr), y = std::strtod(b[i][k].c_str(), nullptr);
+          EXPECT_NEAR(x, y, 1e-9) << method << " " << name << " " << a[0][k] << " " << a[i][0];
+        }
+    }
+    // And on every axis the species score of largest magnitude is positive.
+    const cells& sp = tables[0]["species.csv"];
+    for (std::size_t k = 1; k < sp[0].size(); ++k) {
+      double largest = 0;
+      for (std::size_t i = 1; i < sp.size(); ++i) {
+        double v = std::strtod(sp[i][k].c_str(), nullptr);
+        if (std::fabs(v) > std::fabs(largest)) largest = v;
+      }
+      EXPECT_GT(largest, 0) << method << " " << sp[0][k];
+    }
+  }
+}
+
+}  // namespace
