@@ -165,9 +165,10 @@ peer() {  # threads, command...
   for ((r = 0; r < runs; r++)); do
     local start end kb
     start=$(date +%s.%N)
-    kb=$( { env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE OPENBLAS_NUM_THREADS="$threads" \
-            /usr/bin/time -f "%M" "$@" > /dev/null 2> /dev/null; } 2>&1 | tail -1)
+    env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE OPENBLAS_NUM_THREADS="$threads" \
+      /usr/bin/time -o "$work/peer-time.txt" -f "%M" "$@" > /dev/null 2>&1
     end=$(date +%s.%N)
+    kb=$(tail -1 "$work/peer-time.txt")
     times+=("$(echo "$end - $start" | bc -l)")
     [ "$kb" -gt "$rss" ] && rss=$kb
   done
