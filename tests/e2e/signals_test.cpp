@@ -12,6 +12,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/run_program.h"
 #include "support/test_support.h"
@@ -141,10 +142,14 @@ TEST(signals, every_signal_that_ends_the_process_ends_it_as_an_interrupt_does) {
   interrupted_run run("signals_other");
   ASSERT_EQ(run.full.status, 0);
   // A closing terminal, a quit key, a timer, a user signal, a processor limit, a real-
-  // time signal, and faults sent from outside.
-  for (int sig : {SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGRTMIN + 3,
-                  SIGSEGV, SIGABRT, SIGBUS})
-    EXPECT_GT(interrupt_at(run, sig, {30, 150, 400}), 0) << "signal " << sig;
+  // time signal, and faults sent from outside (an address sanitizer keeps the memory
+  // faults for itself, and the program leaves them to it).
+  std::vector<int> signals = {SIGHUP,  SIGQUIT,   SIGALRM,      SIGUSR1, SIGUSR2,
+                              SIGXCPU, SIGVTALRM, SIGRTMIN + 3, SIGABRT};
+#if !defined(__SANITIZE_ADDRESS__)
+  signals.insert(signals.end(), {SIGSEGV, SIGBUS});
+#endif
+  for (int sig : signals) EXPECT_GT(interrupt_at(run, sig, {30, 150, 400}), 0) << "signal " << sig;
 }
 
 TEST(signals, a_pipe_or_size_signal_and_an_ignored_hangup_let_the_run_go_on) {
