@@ -47,9 +47,12 @@ std::string usage(const std::string& name) {
          "\n"
          "Exit status:\n"
          "  0  the run went to its end\n"
-         "  1  interrupted or terminated, or a pause could not open the console\n"
-         "  2  an input/output failure (a diagnostic on standard error)\n"
-         "  3  stopped on the data, on a numerical failure or on a pause not resumed\n"
+         "  1  interrupted, terminated or ended by another signal, or a pause could not\n"
+         "     open the console\n"
+         "  2  an input/output failure: a file that cannot be read or written, a file\n"
+         "     name too long, an answer that is not a whole number, the end of the answers\n"
+         "  3  stopped: data or a report file the program refuses, a numerical failure,\n"
+         "     a pause not resumed\n"
          "\n"
          "The manual page: man " + name + "\n";
 }

@@ -243,7 +243,7 @@ TEST(usage, help_and_version_on_the_screen) {
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.screen.rfind(std::string("Usage: ") + program + " [--help | --version]\n", 0), 0u);
     EXPECT_NE(help.screen.find("standard\ninput"), std::string::npos);
-    EXPECT_NE(help.screen.find("  3  stopped"), std::string::npos);
+    EXPECT_NE(help.screen.find("  3  stopped:"), std::string::npos);
     EXPECT_NE(help.screen.find(std::string("man ") + program + "\n"), std::string::npos);
     EXPECT_EQ(help.err, "");
     run_result version = run_program("usage_version", "", {}, "", program, true, "ignored --version");

@@ -8,9 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/run_program.h"
 #include "support/test_support.h"
@@ -71,13 +73,25 @@ outcome run_and_signal(const std::string& dir, const std::string& answers, int s
 
 std::string signal_text(int sig) { return sig == SIGINT ? "Interrupt\n" : "Killed\n"; }
 
-// The full report of the run that the signals interrupt, written over a longer old one.
+// Equal texts; on a difference, only the sizes and the first differing place are shown
+// (the reports are megabytes long).
+testing::AssertionResult same_text(const std::string& got, const std::string& want) {
+  if (got == want) return testing::AssertionSuccess();
+  std::size_t k = 0;
+  while (k < got.size() && k < want.size() && got[k] == want[k]) ++k;
+  return testing::AssertionFailure() << "sizes " << got.size() << " and " << want.size()
+                                     << ", first difference at byte " << k << ": '"
+                                     << got.substr(k, 20) << "' for '" << want.substr(k, 20) << "'";
+}
+
+// The full report of the run that the signals interrupt, written over a longer old one,
+// in a folder of its own (tests run at the same time must not share a report file).
 struct interrupted_run {
   run_result full;
   std::string old_content;
-  interrupted_run() {
+  explicit interrupted_run(const std::string& tag) {
     const std::string answers = "2\n2\nrep.txt\nd.txt\n1\n1\n3\n4\n2\n";
-    full = run_program("signals", answers, {{"d.txt", table(300, 300, 20)}}, "rep.txt");
+    full = run_program(tag, answers, {{"d.txt", table(300, 300, 20)}}, "rep.txt");
     old_content.assign(full.report.size() + 4096, 'x');
   }
 };
@@ -93,11 +107,11 @@ int interrupt_at(const interrupted_run& run, int sig, std::initializer_list<int>
     const std::string report = read_file(run.full.dir + "/rep.txt");
     const std::string when = "signal " + std::to_string(sig) + " after " + std::to_string(delay) + " ms";
     if (o.status == 0) {
-      EXPECT_EQ(report, reference) << when;
+      EXPECT_TRUE(same_text(report, reference)) << when;
       continue;
     }
     if (o.status == 128 + sig) {  // the signal came before the program had started
-      EXPECT_EQ(report, run.old_content) << when;
+      EXPECT_TRUE(same_text(report, run.old_content)) << when;
       continue;
     }
     ++interrupted;
@@ -105,7 +119,8 @@ int interrupt_at(const interrupted_run& run, int sig, std::initializer_list<int>
     EXPECT_EQ(o.err, signal_text(sig)) << when;
     if (report == run.old_content) continue;  // ended before the data file was opened
     EXPECT_LE(report.size(), reference.size()) << when;
-    EXPECT_EQ(report, reference.substr(0, report.size())) << when;
+    EXPECT_TRUE(same_text(report, reference.substr(0, std::min(report.size(), reference.size()))))
+        << when;
     if (!report.empty()) {
       EXPECT_EQ(report.back(), '\n') << when;
     }
@@ -114,7 +129,7 @@ int interrupt_at(const interrupted_run& run, int sig, std::initializer_list<int>
 }
 
 TEST(signals, report_is_a_leading_part_cut_at_a_line_end) {
-  interrupted_run run;
+  interrupted_run run("signals_int");
   ASSERT_EQ(run.full.status, 0);
   ASSERT_GT(run.full.report.size(), 1u << 20);
   int interrupted = 0;
@@ -124,29 +139,33 @@ TEST(signals, report_is_a_leading_part_cut_at_a_line_end) {
 }
 
 TEST(signals, every_signal_that_ends_the_process_ends_it_as_an_interrupt_does) {
-  interrupted_run run;
+  interrupted_run run("signals_other");
   ASSERT_EQ(run.full.status, 0);
   // A closing terminal, a quit key, a timer, a user signal, a processor limit, a real-
-  // time signal, and faults sent from outside.
-  for (int sig : {SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGRTMIN + 3,
-                  SIGSEGV, SIGABRT, SIGBUS})
-    EXPECT_GT(interrupt_at(run, sig, {30, 150, 400}), 0) << "signal " << sig;
+  // time signal, and faults sent from outside (an address sanitizer keeps the memory
+  // faults for itself, and the program leaves them to it).
+  std::vector<int> signals = {SIGHUP,  SIGQUIT,   SIGALRM,      SIGUSR1, SIGUSR2,
+                              SIGXCPU, SIGVTALRM, SIGRTMIN + 3, SIGABRT};
+#if !defined(__SANITIZE_ADDRESS__)
+  signals.insert(signals.end(), {SIGSEGV, SIGBUS});
+#endif
+  for (int sig : signals) EXPECT_GT(interrupt_at(run, sig, {30, 150, 400}), 0) << "signal " << sig;
 }
 
 TEST(signals, a_pipe_or_size_signal_and_an_ignored_hangup_let_the_run_go_on) {
-  interrupted_run run;
+  interrupted_run run("signals_go_on");
   ASSERT_EQ(run.full.status, 0);
   const std::string answers = run.full.dir + "/stdin";
   for (int sig : {SIGPIPE, SIGXFSZ}) {
     outcome o = run_and_signal(run.full.dir, answers, sig, 150);
     EXPECT_EQ(o.status, 0) << sig;
-    EXPECT_EQ(read_file(run.full.dir + "/rep.txt"), run.full.report) << sig;
+    EXPECT_TRUE(same_text(read_file(run.full.dir + "/rep.txt"), run.full.report)) << sig;
   }
   // Started under nohup, a hangup stays ignored.
   outcome o = run_and_signal(run.full.dir, answers, SIGHUP, 150, SIGHUP);
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.err, "");
-  EXPECT_EQ(read_file(run.full.dir + "/rep.txt"), run.full.report);
+  EXPECT_TRUE(same_text(read_file(run.full.dir + "/rep.txt"), run.full.report));
 }
 
 TEST(signals, while_waiting_for_an_answer) {
