@@ -3,14 +3,13 @@
 // counts go to the report channel.
 #include "console/dialogue.h"
 
-#include <algorithm>
-#include <climits>
 #include <string>
 
 #include "textio/channels.h"
 #include "textio/texts.h"
 #include "console/console.h"
 #include "console/readdata.h"
+#include "report/opening.h"
 
 namespace {
 
@@ -34,19 +33,12 @@ const bilingual output_is_stream[] = {
      "The output file is also the standard output."},
     {"Le fichier de sortie est aussi la sortie d'erreur standard.",
      "The output file is also the standard error."}};
-const bilingual banner{"Ordination lineaire et analyse canonique",
-                       "Linear ordination and canonical analysis"};
-const char* const author = "Elodie Marchetant, Universite de Valombre";
 const bilingual method_menu[] = {
     {" Methode d'ordination:", " Ordination method:"},
     {"   (1) ACR (analyse canonique de redondance), ou ACP si m = 0",
      "   (1) RDA (redundancy analysis), or PCA if m = 0"},
     {"   (2) ACC (analyse canonique des correspondances), ou AFC si m = 0",
      "   (2) CCA (canonical correspondence analysis), or  CA if m = 0"}};
-const bilingual maxcanon_text{" Nombre max. de valeurs propres canoniques =",
-                              " Maximum number of canonical eigenvalues ="};
-const bilingual maxnoncanon_text{" Nombre max. de valeurs propres non canoniques =",
-                                 " Maximum number of non-canonical eigenvalues ="};
 const bilingual eigmethod_menu[] = {
     {" Methode d'analyse d'inertie: ", " Method of eigenanalysis: "},
     {"   (1) Householder", "   (1) Householder"},
@@ -98,13 +90,6 @@ void ask(const bilingual (&lines)[N], int lang, int& v, int lo, int hi) {
   } while (!in_range(v, lo, hi));
 }
 
-// Computed in 64 bits: the counts of a faulty data file may be near the 32-bit limits,
-// so that n - 1 or p - 1 can fall below them. The result stays the smallest of the
-// terms: below the 32-bit range it is the lowest 32-bit value, never a wrapped one.
-int smallest(long long a, long long b) {
-  return static_cast<int>(std::max<long long>(std::min(a, b), INT_MIN));
-}
-int smallest(long long a, long long b, long long c) { return smallest(a, std::min(b, c)); }
 
 }  // namespace
 
@@ -144,8 +129,7 @@ void dialogue(options& o, int& n, int& p, int& m, workspace& w) {
   }
   const int iout = o.iout;
 
-  text_line(iout, {pick(banner, lang)});
-  text_line(iout, {author});
+  report_banner(iout, lang);
   empty_line(screen);
 
   readdata(n, p, m, mdim, w.y, w.x, lang, iout);
@@ -154,17 +138,8 @@ void dialogue(options& o, int& n, int& p, int& m, workspace& w) {
   ask(method_menu, lang, o.method, 1, 2);
   if (iout == 6) empty_line(iout);
 
-  const long long ln = n, lp = p, lm = m;
-  if (o.method == 1) {
-    o.maxcanon = smallest(lp, lm, ln - 1);
-    fixed_line(iout, {lit(pick(maxcanon_text, lang)), ifield(3)}, {o.maxcanon});
-    o.maxnoncanon = smallest(lp, ln - 1);
-  } else {
-    o.maxcanon = smallest(lp - 1, lm, ln - 1);
-    fixed_line(iout, {lit(pick(maxcanon_text, lang)), ifield(3)}, {o.maxcanon});
-    o.maxnoncanon = smallest(lp - 1, ln - 1);
-  }
-  fixed_line(iout, {lit(pick(maxnoncanon_text, lang)), ifield(3)}, {o.maxnoncanon});
+  axis_counts(o.method, n, p, m, o.maxcanon, o.maxnoncanon);
+  report_axis_counts(iout, lang, o.maxcanon, o.maxnoncanon);
   if (iout == 7) empty_line(iout);
 
   ask(eigmethod_menu, lang, o.eigmethod, 1, 2);

@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "input/datafile.h"
+#include "report/opening.h"
 #include "textio/channels.h"
 #include "textio/inchannel.h"
 #include "textio/texts.h"
@@ -22,11 +23,6 @@ const bilingual same_file{"Le fichier de donnees est aussi le fichier de sortie.
                           "The data file is also the output file."};
 const bilingual not_found{"Fichier de donnees introuvable: ", "Data file not found: "};
 const bilingual unreadable_file{"Fichier de donnees illisible: ", "Data file cannot be read: "};
-const bilingual echo_file{" Fichier de donnees: ", " Input file: "};
-const bilingual echo_objects{" objets", " objects"};
-const bilingual echo_response{" variables reponse (matrice Y) ", " response variables (matrix Y)"};
-const bilingual echo_explanatory{" variables explicatives (matrice X)",
-                                 " explanatory variables (matrix X)"};
 const bilingual too_large{" Matrice Y trop grande. Redimensionnez le programme.",
                           " The Y matrix is too large. Redimension the program."};
 const bilingual too_many_x{" La matrice X contient trop de variables explicatives (m > n).",
@@ -81,11 +77,7 @@ void readdata(int& n, int& p, int& m, const int& mdim, double* y, double* x, con
   const bool counted = parse_counts(data.src, s, n, p, m, err);
   if (!counted && err.fault != data_fault::count_out_of_range) unreadable(s);
 
-  fixed_line(iout,
-             {nl(), lit(pick(echo_file, lang)), tfield(30), nl(), ifield(6),
-              lit(pick(echo_objects, lang)), nl(), ifield(6), lit(pick(echo_response, lang)),
-              nl(), ifield(6), lit(pick(echo_explanatory, lang))},
-             {name, n, p, m});
+  report_data_summary(iout, lang, name, n, p, m);
 
   // A count beyond the 32-bit range stands at its limit: above, the capacity checks
   // refuse it; below, it has its own message.
