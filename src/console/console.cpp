@@ -19,7 +19,7 @@
 namespace {
 
 constexpr const char* version = "1.0";
-constexpr int screen = 6;
+constexpr int screen = unit_screen;
 
 const bilingual long_name{"Le nom du fichier depasse 79 caracteres.",
                           "The file name is longer than 79 characters."};

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int screen = 6;
+constexpr int screen = unit_screen;
 
 bool in_range(int v, int lo, int hi) { return v >= lo && v <= hi; }
 
@@ -112,19 +112,19 @@ void dialogue(options& o, int& n, int& p, int& m, workspace& w) {
   } while (!in_range(destination, 1, 2));
 
   if (destination == 1) {
-    o.iout = 6;
+    o.iout = unit_screen;
   } else {
-    o.iout = 7;
+    o.iout = unit_report;
     std::string name;
     text_line(screen, {pick(output_name_question, lang)});
     if (!read_file_name(name)) refuse_long_name(lang);
-    open_by_name(7, name);
+    open_by_name(unit_report, name);
     // Nothing has been written to the report file yet: a report that would be written
     // over the dialogue or the answers, or into the report of a run going on, is refused.
     const int stream = report_standard_stream();
     if (stream >= 0) refuse_on_screen(pick(output_is_stream[stream], lang), status_stopped, stream == 1);
     if (!lock_report()) refuse_on_screen(pick(output_in_use, lang), status_stopped);
-    name = channel_name(7);
+    name = channel_name(unit_report);
     text_line(screen, {pick(output_name_echo, lang), name});
   }
   const int iout = o.iout;
@@ -133,14 +133,14 @@ void dialogue(options& o, int& n, int& p, int& m, workspace& w) {
   empty_line(screen);
 
   readdata(n, p, m, mdim, w.y, w.x, lang, iout);
-  if (iout == 7) empty_line(iout);
+  if (iout == unit_report) empty_line(iout);
 
   ask(method_menu, lang, o.method, 1, 2);
-  if (iout == 6) empty_line(iout);
+  if (iout == unit_screen) empty_line(iout);
 
   axis_counts(o.method, n, p, m, o.maxcanon, o.maxnoncanon);
   report_axis_counts(iout, lang, o.maxcanon, o.maxnoncanon);
-  if (iout == 7) empty_line(iout);
+  if (iout == unit_report) empty_line(iout);
 
   ask(eigmethod_menu, lang, o.eigmethod, 1, 2);
   if (m > 0) ask(compute_menu, lang, o.compute, 1, 3);
@@ -149,5 +149,5 @@ void dialogue(options& o, int& n, int& p, int& m, workspace& w) {
     ask(scaling_menu_rda, lang, o.scaling, 1, 2);
   else
     ask(scaling_menu_cca, lang, o.scaling, 1, 2);
-  if (iout == 6) empty_line(iout);
+  if (iout == unit_screen) empty_line(iout);
 }

@@ -56,9 +56,9 @@ int main(int argc, char** argv) {
   s.maxnoncanon = o.maxnoncanon;
   report_run(s, n, p, m, w);
 
-  empty_line(6);
-  text_line(6, {pick(closing, o.lang)});
-  close_channel(2);
+  empty_line(unit_screen);
+  text_line(unit_screen, {pick(closing, o.lang)});
+  close_channel(unit_data);
   close_channel(o.iout);
   stop_run(nullptr, status_normal);
 }

@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr int screen = 6;
-constexpr int data_unit = 2;
+constexpr int screen = unit_screen;
+constexpr int data_unit = unit_data;
 
 const bilingual prompt{"Fichier de donnees?", "Data file?"};
 const bilingual same_file{"Le fichier de donnees est aussi le fichier de sortie.",

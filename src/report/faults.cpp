@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr int screen = 6;
+constexpr int screen = unit_screen;
 
 const bilingual variance_zero{"Variance nulle pour ", "Variance = 0 for "};
 const bilingual variable_x{"variable X no ", "variable X no. "};

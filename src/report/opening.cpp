@@ -58,11 +58,11 @@ void report_whole_run(const std::string& data_name, run_settings s, int n, int p
   const int iout = s.iout;
   report_banner(iout, s.lang);
   report_data_summary(iout, s.lang, data_name, n, p, m);
-  if (iout == 7) empty_line(iout);
-  if (iout == 6) empty_line(iout);
+  if (iout == unit_report) empty_line(iout);
+  if (iout == unit_screen) empty_line(iout);
   axis_counts(s.method, n, p, m, s.maxcanon, s.maxnoncanon);
   report_axis_counts(iout, s.lang, s.maxcanon, s.maxnoncanon);
-  if (iout == 7) empty_line(iout);
-  if (iout == 6) empty_line(iout);
+  if (iout == unit_report) empty_line(iout);
+  if (iout == unit_screen) empty_line(iout);
   report_run(s, n, p, m, w);
 }

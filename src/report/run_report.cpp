@@ -30,7 +30,7 @@ const bilingual pca{"        *** Analyse en composantes principales ***",
 const bilingual ca{"        *** Analyse des correspondances ***",
                    "        *** Correspondence analysis ***"};
 
-constexpr int screen = 6;
+constexpr int screen = unit_screen;
 
 const bilingual collinear_heading{
     " Variables explicatives combinaisons lineaires des autres (X no):",

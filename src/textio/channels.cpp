@@ -26,10 +26,6 @@
 
 namespace {
 
-constexpr int unit_data = 2;
-constexpr int unit_keyboard = 5;
-constexpr int unit_screen = 6;
-constexpr int unit_report = 7;
 
 static_assert(std::atomic<std::size_t>::is_always_lock_free,
               "the signal handler reads the buffered count");

@@ -18,6 +18,13 @@
 #include "textio/format.h"
 
 
+// The channels: 2 the data file, 5 the keyboard (standard input), 6 the screen
+// (standard output), 7 the report file.
+constexpr int unit_data = 2;
+constexpr int unit_keyboard = 5;
+constexpr int unit_screen = 6;
+constexpr int unit_report = 7;
+
 // The length of a file name text.
 constexpr int name_length = 79;
 
