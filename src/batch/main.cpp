@@ -1,10 +1,13 @@
 // canordo-batch: the console program's analyses from the command line. The run reads
 // the tables, has the engine compute, then writes every output file at once; any
 // failure before that leaves the output folder as it was.
+#include <unistd.h>
+
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
@@ -16,11 +19,13 @@
 #include "batch/names.h"
 #include "batch/options.h"
 #include "batch/outfiles.h"
+#include "batch/progress.h"
 #include "batch/report_file.h"
 #include "batch/run.h"
 #include "batch/svg.h"
 #include "batch/tables.h"
 #include "kernels/run_control.h"
+#include "kernels/threads.h"
 #include "textio/channels.h"
 
 namespace {
@@ -96,6 +101,63 @@ std::string in_folder(const std::string& folder, const char* name) {
   return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
+// Set by the first interrupt during the tests (see catch_interrupts); a static, since the
+// handler may run on any thread.
+std::atomic<bool> interrupted{false};
+
+// The permutation tests of the canonical analysis, with a progress bar on standard error
+// when it is a terminal. They run before any output is written, so an interrupt stops
+// them and ends the run with nothing written.
+void run_tests(batch_run& run, const ordination_input& in) {
+  const batch_options& o = run.options;
+  permtest_options t;
+  t.permutations = o.permutations;
+  t.seed = o.seed;
+  t.threads = o.threads > 0 ? o.threads : kernel_threads();
+  // The overall test; with --by axis the forward tests too, whose first is the test of the
+  // first axis. That test alone is not run by default: it needs the first eigenvalue of
+  // every permutation, some thirty times the work of the overall test on large tables.
+  t.overall = true;
+  t.first = false;
+  t.by_axis = o.by_axis;
+  t.cancel = &interrupted;
+  progress_bar bar(!o.quiet && ::isatty(2) == 1);
+  const auto start = std::chrono::steady_clock::now();
+  t.progress = [&](long done, long total) {
+    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+    const std::string text = bar.update(done, total, seconds.count());
+    if (!text.empty()) std::fputs(text.c_str(), stderr);
+  };
+  catch_interrupts(&interrupted);
+  run.tests = permtest(in, run.result, t);
+  catch_interrupts(nullptr);
+  std::fputs(bar.finish().c_str(), stderr);
+  if (interrupted.load() || run.tests.status == permtest_status::cancelled)
+    fail(status_signal, say(msg::tests_interrupted, lang));
+  switch (run.tests.status) {
+    case permtest_status::done:
+    case permtest_status::cancelled: break;
+    case permtest_status::no_constraints: fail(status_stopped, say(msg::tests_no_constraints, lang));
+    case permtest_status::no_residual:
+      fail(status_stopped, say(msg::tests_no_residual, lang,
+                               {std::to_string(run.tests.n - run.tests.q - 1), std::to_string(run.tests.n),
+                                std::to_string(run.tests.q)}));
+    case permtest_status::singular: fail(status_stopped, say(msg::tests_singular, lang));
+  }
+  run.tested = true;
+}
+
+// One line per test: F to five digits, p to the digits that N + 1 permutations give it.
+std::string test_line(const batch_run& run, const permutation_test& t) {
+  char f[32], p[32];
+  std::snprintf(f, sizeof f, "%.5g", t.f);
+  const int digits = static_cast<int>(std::to_string(t.permutations).size());
+  std::snprintf(p, sizeof p, "%.*f", digits, t.p);
+  const std::string axis = (run.options.method == 1 ? "RDA" : "CCA") + std::to_string(t.axis);
+  const bilingual& words = t.name == "overall" ? msg::test_overall : msg::test_axis;
+  return say(words, lang, {f, p, std::to_string(t.permutations), std::to_string(t.seed), axis});
+}
+
 int run_batch(const batch_options& o) {
   batch_run run;
   run.options = o;
@@ -136,6 +198,7 @@ int run_batch(const batch_options& o) {
         x[static_cast<std::size_t>(k) * run.n + i] = xt.values[static_cast<std::size_t>(k) * xt.rows.size() + order[i]];
   }
   if (o.compute_given && run.m == 0) fail(status_io, say(msg::analysis_needs_x, lang));
+  if (o.permutations > 0 && run.m == 0) fail(status_io, say(msg::tests_need_x, lang));
   if (run.n < 2) fail(status_stopped, say(msg::too_few_sites, lang));
   if (run.p < 1) fail(status_stopped, say(msg::no_species, lang));
   if (run.m < 0 || run.m > run.n) fail(status_stopped, say(msg::more_variables_than_sites, lang));
@@ -144,6 +207,9 @@ int run_batch(const batch_options& o) {
                                             "summary.json"};
   std::vector<output_file> files;
   for (const char* name : table_names) files.push_back({in_folder(o.out, name), "", "", false});
+  const std::size_t tests_index = files.size();
+  if (o.permutations > 0) files.push_back({in_folder(o.out, "tests.csv"), "", "", false});
+  const std::size_t report_index = files.size();
   if (!o.report.empty()) files.push_back({o.report, "", "", false});
   if (!o.force) {
     std::string there = first_existing(files);
@@ -160,6 +226,7 @@ int run_batch(const batch_options& o) {
   run.result = ordinate(in);
   if (run.result.refused.kind != fault_kind::none)
     fail(status_stopped, refusal(run, yt.values, run.result.refused));
+  if (o.permutations > 0) run_tests(run, in);
 
   std::vector<bool> dropped(static_cast<std::size_t>(run.m), false);
   for (int k : run.result.left_out)
@@ -190,6 +257,7 @@ int run_batch(const batch_options& o) {
   files[2].text = species_csv(run);
   files[3].text = biplot_csv(run);
   files[4].text = summary_json(run);
+  if (run.tested) files[tests_index].text = tests_csv(run);
   if (picture) files.push_back({in_folder(o.out, "biplot.svg"), biplot_svg(run, o.axis1, o.axis2), "", false});
 
   if (!o.force) {
@@ -199,15 +267,16 @@ int run_batch(const batch_options& o) {
   std::string error, failed;
   if (!make_folder(o.out, error)) fail(status_io, say(msg::cannot_make_folder, lang, {o.out, error}));
   if (!o.report.empty() &&
-      !write_report(run, yt.values.data(), x.data(), o.data.empty() ? o.y : o.data, files[std::size(table_names)], error))
+      !write_report(run, yt.values.data(), x.data(), o.data.empty() ? o.y : o.data, files[report_index], error))
     fail(status_io, say(msg::cannot_write, lang, {o.report, error}));
   if (!write_all(files, failed, error)) fail(status_io, say(msg::cannot_write, lang, {failed, error}));
 
   if (!o.quiet) {
+    for (const permutation_test& t : run.tests.tests) std::printf("%s\n", test_line(run, t).c_str());
     std::string list;
     int count = 0;
     for (const output_file& f : files) {
-      if (!o.report.empty() && &f == &files[std::size(table_names)]) continue;  // not in --out
+      if (!o.report.empty() && &f == &files[report_index]) continue;  // not in --out
       list += (list.empty() ? "" : ", ") + f.path.substr(f.path.rfind('/') + 1);
       ++count;
     }
@@ -229,6 +298,7 @@ int main(int argc, char** argv) {
     case parse_outcome::run: break;
   }
   lang = o.lang;
+  if (o.threads > 0) set_kernel_threads(o.threads);
   // The report channel of --report; the policy and handlers below replace the console's.
   channels_init();
   install_signal_cleanup();

@@ -50,6 +50,23 @@ const bilingual no_species{"la table Y n'a aucune variable reponse (p < 1)",
                            "the Y table has no response variable (p < 1)"};
 const bilingual more_variables_than_sites{"il y a plus de variables explicatives que de sites (m > n)",
                                           "there are more explanatory variables than sites (m > n)"};
+const bilingual tests_need_x{
+    "les tests par permutation demandent des variables explicatives (--x ou un fichier --data qui en a)",
+    "the permutation tests need explanatory variables (--x, or a --data file that has them)"};
+const bilingual tests_no_constraints{"les tests par permutation demandent au moins une variable explicative retenue",
+                                     "the permutation tests need at least one explanatory variable kept"};
+const bilingual tests_no_residual{
+    "les tests par permutation demandent des degres de liberte residuels: n - q - 1 = {1} ({2} sites, {3} variables explicatives retenues)",
+    "the permutation tests need residual degrees of freedom: n - q - 1 = {1} ({2} sites, {3} explanatory variables kept)"};
+const bilingual tests_singular{
+    "les tests par permutation sont impossibles: les variables explicatives retenues sont colineaires une fois ponderees par les lignes",
+    "the permutation tests cannot be computed: the explanatory variables kept are collinear once weighted by the rows"};
+const bilingual tests_interrupted{"interrompu pendant les tests par permutation; rien n'a ete ecrit",
+                                  "interrupted during the permutation tests; nothing was written"};
+const bilingual test_overall{"test global: F = {1}, p = {2} ({3} permutations, graine {4})",
+                             "overall test: F = {1}, p = {2} ({3} permutations, seed {4})"};
+const bilingual test_axis{"axe {5} (test pas a pas): F = {1}, p = {2} ({3} permutations, graine {4})",
+                          "axis {5} (forward test): F = {1}, p = {2} ({3} permutations, seed {4})"};
 }  // namespace msg
 
 namespace {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "batch/messages.h"
 #include "textio/texts.h"
 
 #ifndef CANORDO_VERSION
@@ -26,6 +27,20 @@ const bilingual analysis_needs_x{
     "--analysis ne s'applique qu'avec des variables explicatives (--x ou un fichier --data qui en a)",
     "--analysis applies only with explanatory variables (--x, or a --data file that has them)"};
 const bilingual bad_sep{"--sep attend , ou ; ou tab", "--sep takes , or ; or tab"};
+const bilingual bad_permutations{
+    "--permutations attend un nombre entier de permutations, 0 ou plus (0: aucun test)",
+    "--permutations takes a whole number of permutations, 0 or more (0: no tests)"};
+const bilingual bad_seed{"--seed attend un nombre entier de 0 a 18446744073709551615",
+                         "--seed takes a whole number from 0 to 18446744073709551615"};
+const bilingual bad_threads{"--threads attend un nombre entier de fils d'execution, 1 ou plus",
+                            "--threads takes a whole number of threads, 1 or more"};
+const bilingual bad_by{"--by n'accepte que axis (le test de chaque axe canonique)",
+                       "--by takes only axis (the test of every canonical axis)"};
+const bilingual tests_not_asked{"--seed et --by ne s'appliquent qu'avec --permutations N",
+                                "--seed and --by apply only with --permutations N"};
+const bilingual tests_need_canonical{
+    "les tests par permutation portent sur l'analyse canonique: --analysis canonical ou both",
+    "the permutation tests are of the canonical analysis: --analysis canonical or both"};
 
 // --lang, read before the other options so that their errors are worded in it.
 int language_of(int argc, const char* const* argv) {
@@ -47,6 +62,14 @@ bool read_axes(const std::string& s, int& a, int& b) {
   };
   return whole(s.data(), s.data() + comma, a) && whole(s.data() + comma + 1, s.data() + s.size(), b) &&
          a != b;
+}
+
+// The whole of s as a number of type T, at least `least`; no sign, blank or other text.
+template <class T>
+bool read_whole(const std::string& s, T least, T& v) {
+  if (s.empty() || s[0] == '-' || s[0] == '+') return false;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  return ec == std::errc() && end == s.data() + s.size() && v >= least;
 }
 
 // The help's usage line names the two ways to give the data.
@@ -76,8 +99,9 @@ parse_outcome parse_options(int argc, const char* const* argv, batch_options& o,
   app.get_formatter()->column_width(32);
   app.set_version_flag("--version", std::string("canordo-batch ") + batch_version());
   app.footer(
-      "Outputs in --out: eigenvalues.csv, sites.csv, species.csv, biplot.csv, summary.json, biplot.svg.\n"
-      "Exit status: 0 done; 2 input/output or usage error; 3 data that cannot be analysed.\n");
+      "Outputs in --out: eigenvalues.csv, sites.csv, species.csv, biplot.csv, summary.json, biplot.svg,\n"
+      "and tests.csv with --permutations.\n"
+      "Exit status: 0 done; 1 interrupted; 2 input/output or usage error; 3 data that cannot be analysed.\n");
 
   std::string method = "rda", eigen = "householder", analysis = "both", sep, axes = "1,2", lang = "en";
 
@@ -121,6 +145,19 @@ parse_outcome parse_options(int argc, const char* const* argv, batch_options& o,
       ->check(CLI::IsMember({"en", "fr"}))->capture_default_str()->group(group_out);
   app.add_flag("-q,--quiet", o.quiet, "write nothing but errors and warnings")->group(group_out);
 
+  // Read as text and checked below, so that the errors are worded in --lang.
+  std::string permutations, seed, threads, by;
+  auto* group_test = "Permutation tests (RDA or CCA with explanatory variables)";
+  auto* perm = app.add_option("--permutations", permutations,
+                              "test the canonical analysis with N permutations of the rows (0: no tests)")
+                   ->type_name("N")->group(group_test);
+  auto* seed_opt = app.add_option("--seed", seed, "seed of the permutations; the same seed, the same results")
+                       ->type_name("S")->default_str("1")->group(group_test);
+  auto* by_opt = app.add_option("--by", by, "also test every canonical axis in turn, after the previous ones")
+                     ->type_name("axis")->group(group_test);
+  app.add_option("--threads", threads, "threads of the tests and of the analysis (default: the machine's cores)")
+      ->type_name("T")->group(group_test);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -146,5 +183,19 @@ parse_outcome parse_options(int argc, const char* const* argv, batch_options& o,
     else return usage(pick(bad_sep, o.lang));
   }
   if (!read_axes(axes, o.axis1, o.axis2)) return usage(pick(bad_axes, o.lang));
+
+  if (perm->count() > 0 && !read_whole(permutations, 0, o.permutations)) return usage(pick(bad_permutations, o.lang));
+  if (seed_opt->count() > 0 && !read_whole<std::uint64_t>(seed, 0, o.seed)) return usage(pick(bad_seed, o.lang));
+  if (app.count("--threads") > 0 && !read_whole(threads, 1, o.threads)) return usage(pick(bad_threads, o.lang));
+  if (by_opt->count() > 0) {
+    if (by != "axis") return usage(pick(bad_by, o.lang));
+    o.by_axis = true;
+  }
+  // --permutations 0 turns the tests off and lets the other test options be.
+  if (perm->count() == 0 && (seed_opt->count() > 0 || by_opt->count() > 0)) return usage(pick(tests_not_asked, o.lang));
+  if (o.permutations > 0) {
+    if (!o.y.empty() && o.x.empty()) return usage(pick(msg::tests_need_x, o.lang));
+    if (o.compute == 2) return usage(pick(tests_need_canonical, o.lang));
+  }
   return parse_outcome::run;
 }

@@ -3,6 +3,7 @@
 // (options.cpp) so that a new group of options adds one block there.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 struct batch_options {
@@ -25,6 +26,11 @@ struct batch_options {
   std::string report;
   int lang = 2;  // 1 French, 2 English
   bool quiet = false;
+  // Permutation tests of the canonical analysis (0 permutations: none).
+  int permutations = 0;
+  std::uint64_t seed = 1;  // fixed, so that a run repeats unless another seed is asked for
+  bool by_axis = false;    // --by axis: the forward test of every canonical axis
+  int threads = 0;         // 0: not given (the machine's cores)
 };
 
 enum class parse_outcome {

@@ -25,7 +25,13 @@ void remove_pending() {
     if (pending[k][0] != '\0') ::unlink(pending[k]);
 }
 
+// The flag of catch_interrupts: setting a lock-free atomic is safe in a handler.
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<std::atomic<bool>*>::is_always_lock_free);
+std::atomic<std::atomic<bool>*> interrupt_flag{nullptr};
+
 extern "C" void on_signal(int) {
+  std::atomic<bool>* flag = interrupt_flag.load();
+  if (flag && !flag->exchange(true)) return;
   remove_pending();
   _exit(1);
 }
@@ -63,6 +69,8 @@ void install_signal_cleanup() {
   for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &sa, nullptr);
   std::atexit(at_exit);
 }
+
+void catch_interrupts(std::atomic<bool>* flag) { interrupt_flag.store(flag); }
 
 bool prepare_temporary(output_file& f) {
   if (!f.temporary.empty()) return true;

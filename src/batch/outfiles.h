@@ -3,6 +3,7 @@
 // An interrupt or a termination request meanwhile removes the temporary files.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,11 @@ struct output_file {
 // Removes the temporary files on SIGINT, SIGTERM and SIGHUP (then ends with status 1)
 // and at exit, however the program ends.
 void install_signal_cleanup();
+
+// With a flag (not null), the first of those signals only sets *flag, so that a long
+// computation can stop at its next check and the program end in its own way; a second
+// one ends the program at once as above. nullptr goes back to ending at once.
+void catch_interrupts(std::atomic<bool>* flag);
 
 // Gives f its temporary name beside f.path and registers it for removal. Returns false
 // when it cannot be registered (a path too long).

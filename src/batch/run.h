@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/ordinate.h"
+#include "analysis/permtest.h"
 #include "batch/options.h"
 
 struct named_analysis {
@@ -26,6 +27,8 @@ struct batch_run {
   std::string y_source, x_source;  // the files the tables came from
   ordination_result result;
   std::vector<named_analysis> analyses;
+  bool tested = false;  // the permutation tests ran: their results are in `tests`
+  permtest_result tests;
 };
 
 // Fills run.analyses from run.result (after orientation, if any): the names, and the

@@ -46,6 +46,12 @@ json matrix(const std::vector<double>& a, int rows, int cols) {
 
 const char* method_name(int method) { return method == 1 ? "rda" : "cca"; }
 
+// The canonical axis name of a test, empty for the overall test.
+std::string test_axis(const batch_run& run, const permutation_test& t) {
+  if (t.axis == 0) return "";
+  return (run.options.method == 1 ? "RDA" : "CCA") + std::to_string(t.axis);
+}
+
 }  // namespace
 
 std::string number_text(double v) {
@@ -127,6 +133,22 @@ std::string biplot_csv(const batch_run& run) {
   return out;
 }
 
+std::string tests_csv(const batch_run& run) {
+  std::string out = "test,axis,df,df_residual,inertia,residual_inertia,F,permutations,greater_equal,p,seed\n";
+  for (const permutation_test& t : run.tests.tests) {
+    std::string line = t.name + "," + test_axis(run, t) + "," + std::to_string(t.df) + "," +
+                       std::to_string(t.df_residual);
+    add_number(line, t.inertia);
+    add_number(line, t.residual_inertia);
+    add_number(line, t.f);
+    line += "," + std::to_string(t.permutations) + "," + std::to_string(t.greater_equal);
+    add_number(line, t.p);
+    line += "," + std::to_string(t.seed);
+    out += line + '\n';
+  }
+  return out;
+}
+
 std::string summary_json(const batch_run& run) {
   const batch_options& o = run.options;
   const ordination_result& r = run.result;
@@ -146,6 +168,11 @@ std::string summary_json(const batch_run& run) {
   if (!o.y.empty()) input["y"] = o.y;
   if (!o.x.empty()) input["x"] = o.x;
   settings["input"] = input;
+  if (run.tested) {
+    settings["permutations"] = o.permutations;
+    settings["seed"] = o.seed;
+    settings["by"] = o.by_axis ? json("axis") : json(nullptr);
+  }
   j["settings"] = settings;
   j["counts"] = {{"sites", run.n},
                  {"species", run.p},
@@ -193,6 +220,25 @@ std::string summary_json(const batch_run& run) {
     analyses[a.name] = x;
   }
   j["analyses"] = analyses;
+  if (run.tested) {
+    json tests = json::array();
+    for (const permutation_test& t : run.tests.tests) {
+      const std::string axis = test_axis(run, t);
+      tests.push_back({{"test", t.name},
+                       {"axis", axis.empty() ? json(nullptr) : json(axis)},
+                       {"df", t.df},
+                       {"df_residual", t.df_residual},
+                       {"inertia", t.inertia},
+                       {"residual_inertia", t.residual_inertia},
+                       {"F", t.f},
+                       {"permutations", t.permutations},
+                       {"greater_equal", t.greater_equal},
+                       {"p", t.p},
+                       {"seed", t.seed}});
+    }
+    j["seed"] = o.seed;
+    j["tests"] = tests;
+  }
   // Names are written as read; bytes that are not UTF-8 become U+FFFD here only.
   return j.dump(1, ' ', false, json::error_handler_t::replace) + "\n";
 }

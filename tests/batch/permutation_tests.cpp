@@ -1,0 +1,283 @@
+// The permutation tests from the command line: tests.csv and summary.json hold the
+// engine's figures (vegan's F on varespec/varechem and mite, p within the Monte Carlo
+// error), the same bytes for a seed whatever the threads, an interrupt writes nothing,
+// and the progress bar only shows on a terminal after a second.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "analysis/ordinate.h"
+#include "analysis/permtest.h"
+#include "batch/batch_support.h"
+#include "batch/csv.h"
+#include "batch/progress.h"
+#include "support/test_support.h"
+
+namespace {
+
+using cells = std::vector<std::vector<std::string>>;
+
+double number(const std::string& s) { return std::strtod(s.c_str(), nullptr); }
+
+std::string fixture(const std::string& name) { return source_folder() + "/tests/fixtures/vegan/" + name; }
+std::string example(const std::string& name) { return source_folder() + "/examples/" + name; }
+
+const std::vector<std::string> header = {"test", "axis", "df", "df_residual", "inertia", "residual_inertia",
+                                         "F", "permutations", "greater_equal", "p", "seed"};
+
+// The p of 999 permutations against vegan's: each a binomial proportion with standard error
+// sqrt(p (1 - p) / 999), their difference sqrt(2 p (1 - p) / 999); four of those, plus 2 / 1000
+// for the granularity of the counts (0.001 beside 0.003).
+double p_tolerance(double p1, double p2) {
+  const double p = (p1 + p2) / 2;
+  return 4 * std::sqrt(2 * p * (1 - p) / 999) + 2.0 / 1000;
+}
+
+// Every number of tests.csv is in summary.json's "tests", read back to the same double.
+void expect_summary_holds(const cells& csv, const nlohmann::json& summary, const std::string& what) {
+  const auto& tests = summary["tests"];
+  ASSERT_EQ(tests.size() + 1, csv.size()) << what;
+  for (std::size_t i = 0; i < tests.size(); ++i) {
+    const auto& t = tests[i];
+    const auto& row = csv[i + 1];
+    EXPECT_EQ(t["test"], row[0]) << what;
+    EXPECT_EQ(t["axis"].is_null() ? "" : t["axis"].get<std::string>(), row[1]) << what;
+    for (std::size_t k = 2; k < header.size(); ++k)
+      EXPECT_EQ(t[header[k]].get<double>(), number(row[k])) << what << " " << header[k];
+  }
+}
+
+TEST(batch_permutations, equal_vegan_on_varespec_and_mite) {
+  struct vegan_row {
+    std::string test, term;
+    int df;
+    double inertia, f, p;
+  };
+  std::map<std::string, std::vector<vegan_row>> vegan;  // by model, Residual rows apart
+  std::map<std::string, vegan_row> residual;
+  const cells fix = csv_cells(read_file(fixture("permutation_tests.csv")));
+  for (std::size_t i = 1; i < fix.size(); ++i) {
+    const auto& c = fix[i];
+    const vegan_row row{c[1], c[2], std::atoi(c[3].c_str()), number(c[4]), number(c[5]), number(c[6])};
+    // The first-axis test is the forward test of axis 1 here, written once.
+    if (c[2] == "Residual") residual[c[0]] = row;
+    else if (c[1] != "first") vegan[c[0]].push_back(row);
+  }
+  const struct {
+    const char* model;
+    const char* method;
+    const char* y;
+    const char* x;
+  } models[] = {{"rda_vare", "rda", "varespec.csv", "varechem.csv"},
+                {"cca_vare", "cca", "varespec.csv", "varechem.csv"},
+                {"rda_mite", "rda", "mite.csv", "mite_env.csv"},
+                {"cca_mite", "cca", "mite.csv", "mite_env.csv"}};
+  for (const auto& m : models) {
+    SCOPED_TRACE(m.model);
+    const batch_result r = run_batch(std::string("perm_vegan_") + m.model,
+                                     {"--y", fixture(m.y), "--x", fixture(m.x), "--method", m.method,
+                                      "--permutations", "999", "--by", "axis", "--out", "out"},
+                                     {});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const cells t = csv_cells(read_file(r.dir + "/out/tests.csv"));
+    ASSERT_FALSE(t.empty());
+    EXPECT_EQ(t[0], header);
+    const std::vector<vegan_row>& v = vegan[m.model];
+    ASSERT_EQ(t.size(), v.size() + 1);
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      const auto& row = t[i + 1];
+      SCOPED_TRACE(row[0] + " " + row[1]);
+      EXPECT_EQ(row[0], v[i].test);
+      EXPECT_EQ(row[1], v[i].test == "overall" ? "" : v[i].term);
+      EXPECT_EQ(std::atoi(row[2].c_str()), v[i].df);
+      EXPECT_EQ(std::atoi(row[3].c_str()), residual[m.model].df);
+      EXPECT_NEAR(number(row[4]), v[i].inertia, 1e-10 * v[i].inertia);
+      EXPECT_NEAR(number(row[5]), residual[m.model].inertia, 1e-10 * residual[m.model].inertia);
+      EXPECT_NEAR(number(row[6]), v[i].f, 1e-10 * v[i].f);
+      EXPECT_EQ(row[7], "999");
+      EXPECT_EQ(number(row[9]), (1 + number(row[8])) / 1000);
+      EXPECT_NEAR(number(row[9]), v[i].p, p_tolerance(number(row[9]), v[i].p));
+      EXPECT_EQ(row[10], "1");  // the default seed
+    }
+    // One line per test on the screen, then the files, tests.csv among them.
+    std::size_t lines = 0;
+    for (char c : r.out) lines += c == '\n';
+    EXPECT_EQ(lines, v.size() + 1) << r.out;
+    EXPECT_NE(r.out.find("summary.json, tests.csv, biplot.svg\n"), std::string::npos) << r.out;
+    const auto summary = nlohmann::json::parse(read_file(r.dir + "/out/summary.json"));
+    expect_summary_holds(t, summary, m.model);
+    EXPECT_EQ(summary["seed"], 1);
+    EXPECT_EQ(summary["settings"]["permutations"], 999);
+    EXPECT_EQ(summary["settings"]["by"], "axis");
+  }
+}
+
+// The shipped example: the engine's own figures to the bit, and the screen's line per test.
+TEST(batch_permutations, shipped_example_has_the_engine_figures) {
+  const batch_result r = run_batch("perm_example",
+                                   {"--y", example("dunes-species.csv"), "--x", example("dunes-env.csv"),
+                                    "--permutations", "999", "--by", "axis", "--out", "out"},
+                                   {});
+  ASSERT_EQ(r.status, 0) << r.err;
+  csv_table y, x;
+  csv_fault fault;
+  ASSERT_TRUE(read_csv(read_file(example("dunes-species.csv")), 0, y, fault));
+  ASSERT_TRUE(read_csv(read_file(example("dunes-env.csv")), 0, x, fault));
+  ASSERT_EQ(y.rows, x.rows);
+  ordination_input in;
+  in.n = static_cast<int>(y.rows.size()), in.p = static_cast<int>(y.columns.size());
+  in.m = static_cast<int>(x.columns.size());
+  in.y = y.values.data(), in.ldy = in.n, in.x = x.values.data(), in.ldx = in.n;
+  const ordination_result res = ordinate(in);
+  permtest_options o;
+  o.permutations = 999;
+  o.first = false;
+  o.by_axis = true;
+  const permtest_result engine = permtest(in, res, o);
+  ASSERT_EQ(engine.status, permtest_status::done);
+
+  const cells t = csv_cells(read_file(r.dir + "/out/tests.csv"));
+  ASSERT_EQ(t.size(), engine.tests.size() + 1);
+  for (std::size_t i = 0; i < engine.tests.size(); ++i) {
+    const permutation_test& e = engine.tests[i];
+    const auto& row = t[i + 1];
+    EXPECT_EQ(row[0], i == 0 ? "overall" : "axis");
+    EXPECT_EQ(row[1], e.axis == 0 ? "" : "RDA" + std::to_string(e.axis));
+    EXPECT_EQ(number(row[4]), e.inertia) << i;
+    EXPECT_EQ(number(row[5]), e.residual_inertia) << i;
+    EXPECT_EQ(number(row[6]), e.f) << i;
+    EXPECT_EQ(std::atoi(row[8].c_str()), e.greater_equal) << i;
+    EXPECT_EQ(number(row[9]), e.p) << i;
+  }
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "overall test: F = 14.171, p = 0.001 (999 permutations, seed 1)");
+  EXPECT_NE(r.out.find("\naxis RDA2 (forward test): F = 0.4134, p = "), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "");
+
+  // Without --by the overall test alone. French on the screen; -q writes nothing, the same
+  // tests.csv still.
+  const batch_result fr = run_batch("perm_example_fr",
+                                    {"--y", example("dunes-species.csv"), "--x", example("dunes-env.csv"),
+                                     "--method", "cca", "--permutations", "99", "--lang", "fr", "--out", "out"},
+                                    {});
+  ASSERT_EQ(fr.status, 0) << fr.err;
+  EXPECT_EQ(fr.out.rfind("test global: F = ", 0), 0u) << fr.out;
+  EXPECT_NE(fr.out.find("(99 permutations, graine 1)\ncanordo-batch: 7 fichiers ecrits"), std::string::npos) << fr.out;
+  EXPECT_EQ(csv_cells(read_file(fr.dir + "/out/tests.csv")).size(), 2u);
+  const batch_result quiet = run_batch("perm_example_q",
+                                       {"--y", example("dunes-species.csv"), "--x", example("dunes-env.csv"),
+                                        "--permutations", "999", "--by", "axis", "--out", "out", "-q", "--lang", "fr"},
+                                       {});
+  ASSERT_EQ(quiet.status, 0) << quiet.err;
+  EXPECT_EQ(quiet.out, "");
+  EXPECT_EQ(read_file(quiet.dir + "/out/tests.csv"), read_file(r.dir + "/out/tests.csv"));
+}
+
+TEST(batch_permutations, same_seed_same_file_for_any_thread_count) {
+  for (const char* method : {"rda", "cca"}) {
+    SCOPED_TRACE(method);
+    auto tests_of = [&](const std::string& tag, const std::vector<std::string>& more) {
+      std::vector<std::string> args = {"--y", fixture("varespec.csv"), "--x", fixture("varechem.csv"),
+                                       "--method", method, "--permutations", "199", "--by", "axis",
+                                       "--out", "out", "-q"};
+      args.insert(args.end(), more.begin(), more.end());
+      const batch_result r = run_batch(std::string("perm_threads_") + method + tag, args, {});
+      EXPECT_EQ(r.status, 0) << tag << r.err;
+      return read_file(r.dir + "/out/tests.csv");
+    };
+    const std::string one = tests_of("1", {"--seed", "77", "--threads", "1"});
+    ASSERT_NE(one, "");
+    EXPECT_EQ(tests_of("1again", {"--seed", "77", "--threads", "1"}), one);
+    EXPECT_EQ(tests_of("2", {"--seed", "77", "--threads", "2"}), one);
+    EXPECT_EQ(tests_of("7", {"--seed", "77", "--threads", "7"}), one);
+    EXPECT_EQ(tests_of("all", {"--seed", "77"}), one);
+    // Another seed, other permutations (the observed F the same); the largest seed is taken.
+    const std::string other = tests_of("other", {"--seed", "18446744073709551615"});
+    EXPECT_NE(other, one);
+    EXPECT_NE(other.find(",18446744073709551615\n"), std::string::npos);
+  }
+}
+
+// --permutations 0 turns the tests off: no tests.csv and no tests in the summary.
+TEST(batch_permutations, zero_permutations_no_tests) {
+  const batch_result r = run_batch("perm_zero",
+                                   {"--y", example("dunes-species.csv"), "--x", example("dunes-env.csv"),
+                                    "--permutations", "0", "--by", "axis", "--out", "out", "-q"},
+                                   {});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(folder_entries(r.dir + "/out"),
+            (std::vector<std::string>{"biplot.csv", "biplot.svg", "eigenvalues.csv", "sites.csv", "species.csv",
+                                      "summary.json"}));
+  const auto summary = nlohmann::json::parse(read_file(r.dir + "/out/summary.json"));
+  EXPECT_FALSE(summary.contains("tests"));
+  EXPECT_FALSE(summary["settings"].contains("permutations"));
+}
+
+// A long run interrupted during the tests: under a terminal (script(1) gives standard error
+// one), so the progress bar shows after a second and is erased; then the message, status 1,
+// and no output folder, no temporary file. SIGTERM the same, without a terminal: no bar.
+TEST(batch_permutations, interrupt_writes_nothing_and_ends_the_bar) {
+  if (std::system("command -v script > /dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1) here";
+  for (const char* signal : {"INT", "TERM"}) {
+    SCOPED_TRACE(signal);
+    const bool terminal = std::string(signal) == "INT";
+    const std::string dir = scratch_path(std::string("batch_perm_interrupt_") + signal);
+    std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
+    // About 13 s of work on two threads: the signal comes long before the end.
+    const std::string run = "'" + build_folder() + "/canordo-batch' --y '" + fixture("varespec.csv") + "' --x '" +
+                            fixture("varechem.csv") + "' --permutations 200000 --by axis --threads 2 --out out";
+    // Under the terminal standard error is the pty, which script(1) copies into .err.
+    const std::string job = "cd '" + dir + "' && { " + run + (terminal ? "" : " 2> .err") +
+                            " > .out & pid=$!; sleep 1.5; kill -" + signal + " $pid; wait $pid; echo $? > .status; }";
+    write_file(dir + "/.job", job + "\n");
+    const std::string cmd = "cd '" + dir + "' && timeout -s KILL 60 " +
+                            (terminal ? "script -qec 'sh .job' /dev/null > .err 2>&1" : "sh .job");
+    std::system(cmd.c_str());
+    EXPECT_EQ(read_file(dir + "/.status"), "1\n");
+    const std::string err = read_file(dir + "/.err");
+    const std::string message = "canordo-batch: interrupted during the permutation tests; nothing was written";
+    EXPECT_NE(err.find(message), std::string::npos) << err;
+    if (terminal) {
+      const std::size_t bar = err.find("\rcanordo-batch: permutations [");
+      ASSERT_NE(bar, std::string::npos) << err;
+      // Erased before the message: a carriage return, blanks, a carriage return.
+      const std::size_t end = err.find(message);
+      const std::size_t erase = err.rfind("\r", end);
+      ASSERT_NE(erase, std::string::npos);
+      EXPECT_GT(erase, bar);
+      EXPECT_EQ(err.find_first_not_of(' ', err.rfind('\r', erase - 1) + 1), erase) << err;
+    } else {
+      EXPECT_EQ(err, message + "\n");
+    }
+    EXPECT_EQ(read_file(dir + "/.out"), "");
+    EXPECT_EQ(folder_entries(dir), (std::vector<std::string>{".err", ".job", ".out", ".status"}));
+  }
+}
+
+}  // namespace
+
+TEST(progress_bar, shows_on_a_terminal_after_the_delay_and_erases_itself) {
+  progress_bar off(false);
+  EXPECT_EQ(off.update(10, 100, 5.0), "");
+  EXPECT_EQ(off.finish(), "");
+
+  progress_bar quick(true);
+  EXPECT_EQ(quick.update(50, 100, 0.4), "");
+  EXPECT_EQ(quick.finish(), "");  // never shown: nothing to erase
+
+  progress_bar bar(true);
+  EXPECT_EQ(bar.update(1, 999, 0.9), "");
+  const std::string first = bar.update(450, 999, 1.2);
+  EXPECT_EQ(first, "\rcanordo-batch: permutations [#############.................]  45% (450/999)");
+  EXPECT_EQ(bar.update(451, 999, 1.3), "");  // the same percentage: not redrawn
+  EXPECT_EQ(bar.update(999, 999, 2.0),
+            "\rcanordo-batch: permutations [##############################] 100% (999/999)");
+  EXPECT_EQ(bar.finish(), "\r" + std::string(first.size() - 1, ' ') + "\r");
+  EXPECT_EQ(bar.finish(), "");
+}
