@@ -114,11 +114,10 @@ void run_tests(batch_run& run, const ordination_input& in) {
   t.permutations = o.permutations;
   t.seed = o.seed;
   t.threads = o.threads > 0 ? o.threads : kernel_threads();
-  // The overall test; with --by axis the forward tests too, whose first is the test of the
-  // first axis. That test alone is not run by default: it needs the first eigenvalue of
-  // every permutation, some thirty times the work of the overall test on large tables.
+  // The overall test and the test of the first axis; with --by axis the forward tests of
+  // every axis instead of the latter, since their first is the test of the first axis.
   t.overall = true;
-  t.first = false;
+  t.first = !o.by_axis;
   t.by_axis = o.by_axis;
   t.cancel = &interrupted;
   progress_bar bar(!o.quiet && ::isatty(2) == 1);
@@ -154,7 +153,9 @@ std::string test_line(const batch_run& run, const permutation_test& t) {
   const int digits = static_cast<int>(std::to_string(t.permutations).size());
   std::snprintf(p, sizeof p, "%.*f", digits, t.p);
   const std::string axis = (run.options.method == 1 ? "RDA" : "CCA") + std::to_string(t.axis);
-  const bilingual& words = t.name == "overall" ? msg::test_overall : msg::test_axis;
+  const bilingual& words = t.name == "overall" ? msg::test_overall
+                           : t.name == "first"  ? msg::test_first
+                                                : msg::test_axis;
   return say(words, lang, {f, p, std::to_string(t.permutations), std::to_string(t.seed), axis});
 }
 

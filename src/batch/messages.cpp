@@ -65,6 +65,8 @@ const bilingual tests_interrupted{"interrompu pendant les tests par permutation;
                                   "interrupted during the permutation tests; nothing was written"};
 const bilingual test_overall{"test global: F = {1}, p = {2} ({3} permutations, graine {4})",
                              "overall test: F = {1}, p = {2} ({3} permutations, seed {4})"};
+const bilingual test_first{"premier axe {5}: F = {1}, p = {2} ({3} permutations, graine {4})",
+                           "first axis {5}: F = {1}, p = {2} ({3} permutations, seed {4})"};
 const bilingual test_axis{"axe {5} (test pas a pas): F = {1}, p = {2} ({3} permutations, graine {4})",
                           "axis {5} (forward test): F = {1}, p = {2} ({3} permutations, seed {4})"};
 }  // namespace msg

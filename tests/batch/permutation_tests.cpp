@@ -119,6 +119,39 @@ TEST(batch_permutations, equal_vegan_on_varespec_and_mite) {
   }
 }
 
+// Without --by: the overall test and the test of the first axis, both vegan's.
+TEST(batch_permutations, default_tests_are_the_overall_and_the_first_axis) {
+  const cells fix = csv_cells(read_file(fixture("permutation_tests.csv")));
+  for (const char* model : {"rda_vare", "cca_vare"}) {
+    SCOPED_TRACE(model);
+    double overall_f = 0, first_f = 0, first_p = 0;
+    for (std::size_t i = 1; i < fix.size(); ++i) {
+      const auto& c = fix[i];
+      if (c[0] != model || c[2] == "Residual") continue;
+      if (c[1] == "overall") overall_f = number(c[5]);
+      if (c[1] == "first") first_f = number(c[5]), first_p = number(c[6]);
+    }
+    const bool rda = std::string(model) == "rda_vare";
+    const batch_result r = run_batch(std::string("perm_first_") + model,
+                                     {"--y", fixture("varespec.csv"), "--x", fixture("varechem.csv"),
+                                      "--method", rda ? "rda" : "cca", "--permutations", "999",
+                                      "--out", "out"},
+                                     {});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const cells t = csv_cells(read_file(r.dir + "/out/tests.csv"));
+    ASSERT_EQ(t.size(), 3u);
+    EXPECT_EQ(t[1][0], "overall");
+    EXPECT_NEAR(number(t[1][6]), overall_f, 1e-10 * overall_f);
+    EXPECT_EQ(t[2][0], "first");
+    EXPECT_EQ(t[2][1], rda ? "RDA1" : "CCA1");
+    EXPECT_EQ(t[2][2], "1");
+    EXPECT_NEAR(number(t[2][6]), first_f, 1e-10 * first_f);
+    EXPECT_NEAR(number(t[2][9]), first_p, p_tolerance(number(t[2][9]), first_p));
+    EXPECT_NE(r.out.find(rda ? "first axis RDA1: F = " : "first axis CCA1: F = "), std::string::npos)
+        << r.out;
+  }
+}
+
 // The shipped example: the engine's own figures to the bit, and the screen's line per test.
 TEST(batch_permutations, shipped_example_has_the_engine_figures) {
   const batch_result r = run_batch("perm_example",
@@ -160,16 +193,17 @@ TEST(batch_permutations, shipped_example_has_the_engine_figures) {
   EXPECT_NE(r.out.find("\naxis RDA2 (forward test): F = 0.4134, p = "), std::string::npos) << r.out;
   EXPECT_EQ(r.err, "");
 
-  // Without --by the overall test alone. French on the screen; -q writes nothing, the same
-  // tests.csv still.
+  // Without --by the overall test and the first axis. French on the screen; -q writes
+  // nothing, the same tests.csv still.
   const batch_result fr = run_batch("perm_example_fr",
                                     {"--y", example("dunes-species.csv"), "--x", example("dunes-env.csv"),
                                      "--method", "cca", "--permutations", "99", "--lang", "fr", "--out", "out"},
                                     {});
   ASSERT_EQ(fr.status, 0) << fr.err;
   EXPECT_EQ(fr.out.rfind("test global: F = ", 0), 0u) << fr.out;
+  EXPECT_NE(fr.out.find("\npremier axe CCA1: F = "), std::string::npos) << fr.out;
   EXPECT_NE(fr.out.find("(99 permutations, graine 1)\ncanordo-batch: 7 fichiers ecrits"), std::string::npos) << fr.out;
-  EXPECT_EQ(csv_cells(read_file(fr.dir + "/out/tests.csv")).size(), 2u);
+  EXPECT_EQ(csv_cells(read_file(fr.dir + "/out/tests.csv")).size(), 3u);
   const batch_result quiet = run_batch("perm_example_q",
                                        {"--y", example("dunes-species.csv"), "--x", example("dunes-env.csv"),
                                         "--permutations", "999", "--by", "axis", "--out", "out", "-q", "--lang", "fr"},
