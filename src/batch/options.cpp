@@ -149,11 +149,11 @@ parse_outcome parse_options(int argc, const char* const* argv, batch_options& o,
   std::string permutations, seed, threads, by;
   auto* group_test = "Permutation tests (RDA or CCA with explanatory variables)";
   auto* perm = app.add_option("--permutations", permutations,
-                              "test the canonical analysis with N permutations of the rows (0: no tests)")
+                              "test the canonical analysis and its first axis with N permutations of the rows (0: no tests)")
                    ->type_name("N")->group(group_test);
   auto* seed_opt = app.add_option("--seed", seed, "seed of the permutations; the same seed, the same results")
                        ->type_name("S")->default_str("1")->group(group_test);
-  auto* by_opt = app.add_option("--by", by, "also test every canonical axis in turn, after the previous ones")
+  auto* by_opt = app.add_option("--by", by, "test every canonical axis in turn, after the previous ones (instead of the first alone)")
                      ->type_name("axis")->group(group_test);
   app.add_option("--threads", threads, "threads of the tests and of the analysis (default: the machine's cores)")
       ->type_name("T")->group(group_test);
