@@ -402,7 +402,8 @@ TEST(fast_kernels, match_the_plain_loops_with_several_threads) {
   matrix apart = storage(300, 300, ld);
   const auto block = [](int i) { return (i >= 263) + (i >= 291) + (i >= 300); };
   for (int j = 1; j <= 300; ++j)
-    for (int i = j; i <= 300; ++i) apart(i, j) = apart(j, i) = block(i) == block(j) ? uniform() : 0.0;
+    for (int i = j; i <= 300; ++i)
+      apart(i, j) = apart(j, i) = block(i) == block(j) ? uniform() : 0.0;
   for (int threads : {1, 2, 3, 7}) {
     kernel_threads_for_scope scope(threads);
     const std::string what = std::to_string(threads) + " threads: ";
