@@ -25,6 +25,15 @@ __attribute__((always_inline)) inline v4 load(const double* p) {
 __attribute__((always_inline)) inline void store(double* p, const v4& x) {
   *reinterpret_cast<v4u*>(p) = x;
 }
+// A hint that the doubles from p + offset to p + offset + count - 1 (count <= 16) will be
+// read soon: the cache lines of the first and the last. It moves no value, and the
+// address is formed as an integer, so it may lie past the data.
+__attribute__((always_inline)) inline void prefetch(const double* p, long offset, int count) {
+  const unsigned long at = reinterpret_cast<unsigned long>(p) + offset * sizeof(double);
+  __builtin_prefetch(reinterpret_cast<const void*>(at));
+  __builtin_prefetch(reinterpret_cast<const void*>(at + (count - 1) * sizeof(double)));
+}
+
 __attribute__((always_inline)) inline v4 splat(double x) { return v4{x, x, x, x}; }
 
 // The rows of the 4 x 4 block whose columns are c0..c3: on return r_k holds element k of

@@ -1,7 +1,8 @@
 // The kernels' threads: one pool for the process, made at first use, and the number of
-// threads the kernels may use. Work is split into parts fixed by its size alone, never by
-// the number of threads, and each part gives its elements exactly the operations of the
-// one-thread loop, so the results are the same bits with any number of threads.
+// threads the kernels may use. Work is split into parts that own disjoint elements (their
+// size may follow the number of threads), and each part gives its elements exactly the
+// operations of the one-thread loop, so the results are the same bits with any number of
+// threads and any split.
 #pragma once
 
 // The number of threads the kernels use, n >= 1 (a smaller n counts as 1); default: the

@@ -396,12 +396,21 @@ TEST(fast_kernels, match_the_plain_loops_with_several_threads) {
   for (int i = 1; i <= 300; ++i) c(i, i) += 20.0;
   matrix want_inverse = c;
   plain::gaussj(want_inverse.data(), 300, ld);
+  // Blocks on the diagonal (rows 1-262, 263-290, 291-299, 300), so that rows with
+  // nothing left of the diagonal come where the reduction keeps both triangles: the last
+  // one (no reflection at the first step), and two that come after reflections.
+  matrix apart = storage(300, 300, ld);
+  const auto block = [](int i) { return (i >= 263) + (i >= 291) + (i >= 300); };
+  for (int j = 1; j <= 300; ++j)
+    for (int i = j; i <= 300; ++i)
+      apart(i, j) = apart(j, i) = block(i) == block(j) ? uniform() : 0.0;
   for (int threads : {1, 2, 3, 7}) {
     kernel_threads_for_scope scope(threads);
     const std::string what = std::to_string(threads) + " threads: ";
     check_produit(transposed(counts, ld), counts, 300, 330, 300, what + "D'D of 330 x 300");
     check_produit(wide, transposed(wide, ld), 250, 330, 250, what + "DD' of 250 x 330");
     check_eigen(cross_product(counts, ld), what + "D'D of 330 x 300");
+    check_eigen(apart, what + "symmetric 300 with rows apart");
     check_svd(counts, what + "330 x 300");
     check_svd(transposed(wide, ld), what + "330 x 250");
     for (const kernel_set& k : kernel_sets()) {
