@@ -9,9 +9,10 @@
 
 namespace {
 
-// 300 objects, 240 species (integer abundances, most of them 0), 30 variables.
+// 300 objects, 280 species (integer abundances, most of them 0), 30 variables: the
+// eigenproblems are of order 280, where the reduction too is shared among threads.
 std::string table() {
-  const int n = 300, p = 240, m = 30;
+  const int n = 300, p = 280, m = 30;
   std::string s = std::to_string(n) + " " + std::to_string(p) + " " + std::to_string(m) + "\n";
   unsigned x = 2026;
   auto next = [&] {
