@@ -7,12 +7,8 @@
 #include <cstring>
 #include <new>
 
-#include "analysis/eigen.h"
 #include "analysis/regression.h"
-#include "analysis/scalecca.h"
-#include "analysis/scalerda.h"
-#include "analysis/transcca.h"
-#include "analysis/transrda.h"
+#include "analysis/steps.h"
 #include "analysis/workspace.h"
 
 namespace {
@@ -41,23 +37,12 @@ std::vector<double> first(const double* v, int count) {
   return std::vector<double>(v, v + (count > 0 ? count : 0));
 }
 
-// The default axis counts of the console program: every axis the ranks allow.
-int default_maxcanon(const ordination_input& in) {
-  const int p = in.method == 1 ? in.p : in.p - 1;
-  return std::min({p, in.m, in.n - 1});
-}
-int default_maxnoncanon(const ordination_input& in) {
-  const int p = in.method == 1 ? in.p : in.p - 1;
-  return std::min(p, in.n - 1);
-}
-
 // One analysis of a (yhat or yres): eigenanalysis and scaling, its results copied out.
-fault analyse(const ordination_input& in, int kind, int maxaxes, const double* a, workspace& w,
-              axis_set& out) {
+fault analyse_into(const ordination_input& in, int kind, int maxaxes, const double* a,
+                   workspace& w, axis_set& out) {
   const int n = in.n, p = in.p, ld = w.ld;
   int naxes = maxaxes, positive = 0;
-  const fault f = eigen(n, p, ld, in.eigmethod, in.method, w.order, naxes, positive, a,
-                        w.eigval, w.sqrtval, w.u, w.ul, w.offdiag, w.z, w.work, w.eigsum);
+  const fault f = analyse(in.method, in.eigmethod, in.scaling, kind, n, p, a, naxes, positive, w);
   if (f) return f;
   if (naxes < 0) naxes = 0;
   out.kind = kind;
@@ -66,8 +51,6 @@ fault analyse(const ordination_input& in, int kind, int maxaxes, const double* a
   out.cumulative = first(w.work, naxes);
   out.eigsum = w.eigsum;
   if (in.method == 1) {
-    scalerda(n, p, ld, in.scaling, kind, naxes, w.qbar, a, w.sqrtval, w.u, w.f, w.z, w.sumsq,
-             w.lengths, w.fvariances, w.zvariances);
     out.species = block(w.u, p, naxes, ld);
     out.sums_of_squares = first(w.sumsq, naxes);
     out.lengths = first(w.lengths, naxes);
@@ -81,8 +64,6 @@ fault analyse(const ordination_input& in, int kind, int maxaxes, const double* a
       out.site_variances = first(w.zvariances, naxes);
     }
   } else {
-    scalecca(n, p, ld, in.scaling, kind, naxes, w.qbar, a, w.invsqrtrowweight,
-             w.invsqrtcolweight, w.sqrtval, w.u, w.uhat, w.ul, w.f, w.inverse, w.z);
     out.species = block(w.f, p, naxes, ld);
     if (kind == 1) {
       out.sites = block(w.inverse, n, naxes, ld);
@@ -111,20 +92,12 @@ ordination_result ordinate(const ordination_input& in) {
   for (int k = 0; k < m; ++k)
     std::copy_n(in.x + static_cast<std::size_t>(k) * in.ldx, n, w.x + static_cast<std::size_t>(k) * ld);
 
-  if (in.method == 1) {
-    r.refused = transrda(n, p, m, ld, w.y, w.x, w.total, w.colsum, w.colsumsq, w.colmean,
-                         w.colsd);
-    if (r.refused) return r;
-    complete_rda(n, p, ld, w.y, w.qbar, w.total, w.total_ss, w.rowweight, w.sqrtrowweight);
+  r.refused = prepare(in.method, n, p, m, w);
+  if (r.refused) return r;
+  if (in.method == 1)
     r.total_ss = w.total_ss;
-  } else {
-    r.refused = transcca(n, p, m, ld, w.y, w.qbar, w.x, w.rowsum, w.rowweight, w.colweight,
-                         w.grandtotal, w.total, w.colsum, w.colsumsq, w.colmean, w.colsd);
-    if (r.refused) return r;
-    complete_cca(n, p, w.rowweight, w.sqrtrowweight, w.invsqrtrowweight, w.colweight,
-                 w.sqrtcolweight, w.invsqrtcolweight);
+  else
     r.colweight = first(w.colweight, p);
-  }
   r.total = w.total;
   r.rowweight = first(w.rowweight, n);
   r.qbar = block(w.qbar, n, p, ld);
@@ -133,15 +106,17 @@ ordination_result ordinate(const ordination_input& in) {
   // Collinear explanatory variables are left out, as peers do, and named in the result.
   const int kept = regression_leaving_out(n, p, m, w, r.left_out, [](const std::vector<int>&) {});
 
-  const int maxcanon = in.maxcanon >= 0 ? in.maxcanon : default_maxcanon(in);
-  const int maxnoncanon = in.maxnoncanon >= 0 ? in.maxnoncanon : default_maxnoncanon(in);
+  int maxcanon = 0, maxnoncanon = 0;
+  axis_counts(in.method, n, p, m, maxcanon, maxnoncanon);
+  if (in.maxcanon >= 0) maxcanon = in.maxcanon;
+  if (in.maxnoncanon >= 0) maxnoncanon = in.maxnoncanon;
   if (kept > 0 && (in.compute == 1 || in.compute == 3)) {
-    r.refused = analyse(in, 1, maxcanon, w.yhat, w, r.canonical);
+    r.refused = analyse_into(in, 1, maxcanon, w.yhat, w, r.canonical);
     if (r.refused) return r;
     r.has_canonical = true;
   }
   if (kept == 0 || in.compute == 2 || in.compute == 3) {
-    r.refused = analyse(in, 2, maxnoncanon, w.yres, w, r.residual);
+    r.refused = analyse_into(in, 2, maxnoncanon, w.yres, w, r.residual);
     if (r.refused) return r;
     r.has_residual = true;
   }

@@ -30,6 +30,7 @@
 #include <thread>
 
 #include "analysis/random.h"
+#include "kernels/threads.h"
 #include "kernels/tridiag.h"
 
 namespace {
@@ -77,12 +78,11 @@ void forward_solve(const double* l, int q, double* b, int c) {
 }
 
 // The largest eigenvalue of the symmetric s x s matrix a (lower triangle, leading
-// dimension s; destroyed). d, e: s scratch values each. The plain solver, because the
-// fast one keeps its rotations in one queue for the whole program and threads share it.
+// dimension s; destroyed). d, e: s scratch values each.
 double largest_eigenvalue(double* a, int s, double* d, double* e) {
   if (s == 1) return a[0];
-  plain::tred2(a, s, s, d, e);
-  plain::tqli(d, e, s, s, a);
+  tred2(a, s, s, d, e);
+  tqli(d, e, s, s, a);
   double top = d[0];
   for (int i = 1; i < s; ++i)
     if (d[i] > top) top = d[i];
@@ -374,8 +374,8 @@ bool prepare(const ordination_input& in, const ordination_result& res,
       const double a = bt[k + static_cast<long>(j) * q];
       for (int r = k; r < q; ++r) v[r + k * q] = v[r + k * q] + bt[r + static_cast<long>(j) * q] * a;
     }
-  plain::tred2(v.data(), q, q, ev.data(), off.data());
-  plain::tqli(ev.data(), off.data(), q, q, v.data());
+  tred2(v.data(), q, q, ev.data(), off.data());
+  tqli(ev.data(), off.data(), q, q, v.data());
   std::vector<int> order(q);
   for (int k = 0; k < q; ++k) order[k] = k;
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return ev[a] > ev[b]; });
@@ -494,7 +494,7 @@ permtest_result permtest(const ordination_input& in, const ordination_result& re
                          const permtest_options& opt) {
   permtest_result out;
   fixed_part f;
-  int threads = opt.threads > 0 ? opt.threads : static_cast<int>(std::thread::hardware_concurrency());
+  int threads = opt.threads > 0 ? opt.threads : kernel_threads();
   if (threads < 1) threads = 1;
   if (!prepare(in, res, opt, threads, f, out)) return out;
   const double unit = f.weighted ? 1.0 : 1.0 / (in.n - 1.0);

@@ -37,7 +37,7 @@
 struct permtest_options {
   int permutations = 999;   // N
   std::uint64_t seed = 1;
-  int threads = 0;          // 0: the machine's cores
+  int threads = 0;          // 0: the kernels' number of threads (the cores the process may use)
   bool overall = true;      // the overall test
   bool first = true;        // the test of the first axis
   bool by_axis = false;     // the forward test of every canonical axis

@@ -113,7 +113,7 @@ void run_tests(batch_run& run, const ordination_input& in) {
   permtest_options t;
   t.permutations = o.permutations;
   t.seed = o.seed;
-  t.threads = o.threads > 0 ? o.threads : kernel_threads();
+  t.threads = o.threads;  // 0: the kernels' number of threads
   // The overall test and the test of the first axis; with --by axis the forward tests of
   // every axis instead of the latter, since their first is the test of the first axis.
   t.overall = true;

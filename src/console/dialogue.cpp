@@ -9,6 +9,7 @@
 #include "textio/texts.h"
 #include "console/console.h"
 #include "console/readdata.h"
+#include "analysis/steps.h"
 #include "report/opening.h"
 
 namespace {

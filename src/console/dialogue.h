@@ -4,22 +4,23 @@
 
 #include "analysis/workspace.h"
 #include "console/capacity.h"
+#include "report/run_report.h"
 
 // A value no question accepts: a null answer to a question never answered before
 // leaves this value, so the question is asked again.
 constexpr int unanswered = -2147483647 - 1;
 
-// The option variables of the run (all set by the dialogue).
-struct options {
-  int lang = unanswered;        // 1 French, 2 English
-  int iout = 6;                 // report channel: 6 screen, 7 file
-  int method = unanswered;      // 1 RDA/PCA, 2 CCA/CA
-  int eigmethod = unanswered;   // 1 Householder, 2 SVD
-  int compute = unanswered;     // asked only when m > 0: 1 canonical, 2 residuals, 3 both
-  int printlevel = unanswered;  // 0 to 4
-  int scaling = unanswered;     // 1 or 2
-  int maxcanon = 0;             // largest number of canonical eigenvalues
-  int maxnoncanon = 0;          // largest number of non-canonical eigenvalues
+// The option variables of the run, all set by the dialogue: the settings of the run,
+// each question's variable unanswered until its answer is read.
+struct options : run_settings {
+  options() {
+    lang = unanswered;
+    method = unanswered;
+    eigmethod = unanswered;
+    compute = unanswered;  // asked only when m > 0
+    printlevel = unanswered;
+    scaling = unanswered;
+  }
 };
 
 // Runs the whole dialogue; reads n, p, m, y and x through readdata.

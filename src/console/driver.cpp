@@ -44,17 +44,7 @@ int main(int argc, char** argv) {
   int n = 0, p = 0, m = 0;
   dialogue(o, n, p, m, w);
 
-  run_settings s;
-  s.lang = o.lang;
-  s.iout = o.iout;
-  s.method = o.method;
-  s.eigmethod = o.eigmethod;
-  s.compute = o.compute;
-  s.printlevel = o.printlevel;
-  s.scaling = o.scaling;
-  s.maxcanon = o.maxcanon;
-  s.maxnoncanon = o.maxnoncanon;
-  report_run(s, n, p, m, w);
+  report_run(o, n, p, m, w);
 
   empty_line(unit_screen);
   text_line(unit_screen, {pick(closing, o.lang)});

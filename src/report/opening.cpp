@@ -1,8 +1,6 @@
 #include "report/opening.h"
 
-#include <algorithm>
-#include <climits>
-
+#include "analysis/steps.h"
 #include "report/run_report.h"
 #include "textio/channels.h"
 #include "textio/texts.h"
@@ -21,11 +19,6 @@ const bilingual maxcanon_text{" Nombre max. de valeurs propres canoniques =",
                               " Maximum number of canonical eigenvalues ="};
 const bilingual maxnoncanon_text{" Nombre max. de valeurs propres non canoniques =",
                                  " Maximum number of non-canonical eigenvalues ="};
-
-int smallest(long long a, long long b) {
-  return static_cast<int>(std::max<long long>(std::min(a, b), INT_MIN));
-}
-int smallest(long long a, long long b, long long c) { return smallest(a, std::min(b, c)); }
 
 }  // namespace
 
@@ -47,22 +40,14 @@ void report_axis_counts(int iout, int lang, int maxcanon, int maxnoncanon) {
   fixed_line(iout, {lit(pick(maxnoncanon_text, lang)), ifield(3)}, {maxnoncanon});
 }
 
-void axis_counts(int method, int n, int p, int m, int& maxcanon, int& maxnoncanon) {
-  const long long ln = n, lp = method == 1 ? p : p - 1LL, lm = m;
-  maxcanon = smallest(lp, lm, ln - 1);
-  maxnoncanon = smallest(lp, ln - 1);
-}
-
 void report_whole_run(const std::string& data_name, run_settings s, int n, int p, int m,
                       workspace& w) {
   const int iout = s.iout;
   report_banner(iout, s.lang);
   report_data_summary(iout, s.lang, data_name, n, p, m);
-  if (iout == unit_report) empty_line(iout);
-  if (iout == unit_screen) empty_line(iout);
+  empty_line(iout);  // after the data file on a file, after the method on the screen
   axis_counts(s.method, n, p, m, s.maxcanon, s.maxnoncanon);
   report_axis_counts(iout, s.lang, s.maxcanon, s.maxnoncanon);
-  if (iout == unit_report) empty_line(iout);
-  if (iout == unit_screen) empty_line(iout);
+  empty_line(iout);  // after the counts on a file, after the scaling on the screen
   report_run(s, n, p, m, w);
 }

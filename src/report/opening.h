@@ -11,12 +11,6 @@ void report_data_summary(int iout, int lang, const std::string& name, int n, int
 // The largest numbers of canonical and non-canonical eigenvalues.
 void report_axis_counts(int iout, int lang, int maxcanon, int maxnoncanon);
 
-// The largest numbers of eigenvalues of a run: RDA min(p, m, n - 1) and min(p, n - 1),
-// CCA the same with p - 1. Computed in 64 bits, since the counts of a faulty data file
-// may lie near the 32-bit limits: a result below the 32-bit range is the lowest 32-bit
-// value, never a wrapped one.
-void axis_counts(int method, int n, int p, int m, int& maxcanon, int& maxnoncanon);
-
 // The report file of a run without a dialogue, as the console program writes it after
 // these answers: banner, data summary, axis counts, then the analysis (report_run).
 // The report channel 7 must be open and released.

@@ -3,12 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/eigen.h"
 #include "analysis/regression.h"
-#include "analysis/scalecca.h"
-#include "analysis/scalerda.h"
-#include "analysis/transcca.h"
-#include "analysis/transrda.h"
+#include "analysis/steps.h"
 #include "report/eigen_report.h"
 #include "report/faults.h"
 #include "report/prep_report.h"
@@ -49,48 +45,37 @@ std::string numbered_lines(const char* heading, const std::vector<int>& numbers)
   return out;
 }
 
-// One analysis: its banner, the eigenanalysis of a, and the scaling of the same method.
+// One analysis: its banner, the eigenanalysis of a and the scaling of the same method,
+// then their reports (the scaling cannot stop or pause, so it is computed first).
 void analysis(const bilingual& banner, int kind, int& naxes, const double* a, int n, int p,
               const run_settings& s, workspace& w) {
   text_line(s.iout, {pick(banner, s.lang)});
-  w.kind = kind;
   int positive = 0;
-  const fault f = eigen(n, p, w.ld, s.eigmethod, s.method, w.order, naxes, positive, a,
-                        w.eigval, w.sqrtval, w.u, w.ul, w.offdiag, w.z, w.work, w.eigsum);
+  const fault f = analyse(s.method, s.eigmethod, s.scaling, kind, n, p, a, naxes, positive, w);
   if (f) stop_on_fault(s.iout, s.lang, f);
   eigen_report(s.iout, s.lang, s.method, kind, positive, naxes, w.eigval, w.work, w.total,
                w.eigsum);
-  if (s.method == 1) {
-    scalerda(n, p, w.ld, s.scaling, kind, naxes, w.qbar, a, w.sqrtval, w.u, w.f, w.z, w.sumsq,
-             w.lengths, w.fvariances, w.zvariances);
+  if (s.method == 1)
     rda_score_report(s.iout, s.lang, s.scaling, kind, n, p, naxes, w.ld, w.u, w.f, w.z, w.sumsq,
                      w.lengths, w.fvariances, w.zvariances);
-  } else {
-    scalecca(n, p, w.ld, s.scaling, kind, naxes, w.qbar, a, w.invsqrtrowweight,
-             w.invsqrtcolweight, w.sqrtval, w.u, w.uhat, w.ul, w.f, w.inverse, w.z);
+  else
     cca_score_report(s.iout, s.lang, s.scaling, kind, s.printlevel, n, p, naxes, w.ld, w.u,
                      w.uhat, w.f, w.inverse, w.z);
-  }
 }
 
 }  // namespace
 
 void report_run(run_settings s, int n, int p, int m, workspace& w) {
   const int ld = w.ld;
+  // The completion of the preparation changes neither the centred Y, nor Q-bar, nor X:
+  // the intermediate matrices are printed after it.
+  const fault f = prepare(s.method, n, p, m, w);
+  if (f) stop_on_fault(s.iout, s.lang, f);
   if (s.method == 1) {
-    const fault f = transrda(n, p, m, ld, w.y, w.x, w.total, w.colsum, w.colsumsq, w.colmean,
-                             w.colsd);
-    if (f) stop_on_fault(s.iout, s.lang, f);
     report_rda_matrices(s.iout, s.lang, s.printlevel, n, p, m, ld, w.y, w.x);
-    complete_rda(n, p, ld, w.y, w.qbar, w.total, w.total_ss, w.rowweight, w.sqrtrowweight);
     report_rda_total(s.iout, s.lang, w.total_ss, w.total);
   } else {
-    const fault f = transcca(n, p, m, ld, w.y, w.qbar, w.x, w.rowsum, w.rowweight, w.colweight,
-                             w.grandtotal, w.total, w.colsum, w.colsumsq, w.colmean, w.colsd);
-    if (f) stop_on_fault(s.iout, s.lang, f);
     report_cca_matrices(s.iout, s.lang, s.printlevel, n, p, m, ld, w.qbar, w.x);
-    complete_cca(n, p, w.rowweight, w.sqrtrowweight, w.invsqrtrowweight, w.colweight,
-                 w.sqrtcolweight, w.invsqrtcolweight);
     report_cca_total(s.iout, s.lang, w.total);
   }
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "analysis/ordination_model.h"
-#include "support/recording_policy.h"
+#include "support/fixture_table.h"
 #include "support/test_support.h"
 
 namespace {
@@ -51,9 +51,7 @@ ordination_input input_of(const columns& c, int method, int eigmethod, int compu
 }
 
 model::table dunes() {
-  const char* root = std::getenv("CANORDO_SOURCE_DIR");
-  const std::string dir = root ? root : CANORDO_SOURCE_DIR;
-  return model::parse_table(read_file(dir + "/examples/dunes.txt"));
+  return model::parse_table(read_file(source_path("examples/dunes.txt")));
 }
 
 // got (rows x cols, column by column) equals the model's matrix up to the sign of each
@@ -176,61 +174,24 @@ TEST(ordinate, refused_data_come_back_as_faults) {
   }
 }
 
-// A CSV table as the fixtures write it: a header row, then rows whose first cell is a
-// quoted name; returns the numbers, row by row, and the header cells after the first.
-struct csv_table {
-  std::vector<std::string> header;
-  std::vector<std::vector<double>> rows;
-};
-
-csv_table read_csv(const std::string& path) {
-  csv_table t;
-  std::istringstream in(read_file(path));
-  std::string line;
-  bool first = true;
-  while (std::getline(in, line)) {
-    std::vector<std::string> cells;
-    std::string cell;
-    std::istringstream l(line);
-    while (std::getline(l, cell, ',')) {
-      if (cell.size() >= 2 && cell.front() == '"') cell = cell.substr(1, cell.size() - 2);
-      cells.push_back(cell);
-    }
-    if (first) {
-      t.header.assign(cells.begin() + 1, cells.end());
-      first = false;
-      continue;
-    }
-    std::vector<double> row;
-    for (std::size_t k = 1; k < cells.size(); ++k) row.push_back(std::strtod(cells[k].c_str(), nullptr));
-    t.rows.push_back(row);
-  }
-  return t;
-}
-
-columns from_csv(const csv_table& y, const csv_table& x, int drop_x = 0) {
+// The fixture tables as the engine's input, with column drop_x (from 1) of x left out.
+columns from_fixtures(const fixture_table& y, const fixture_table& x, int drop_x = 0) {
   columns c;
-  c.n = static_cast<int>(y.rows.size());
-  c.p = static_cast<int>(y.header.size());
-  const int mx = static_cast<int>(x.header.size());
-  c.m = drop_x ? mx - 1 : mx;
-  for (int j = 0; j < c.p; ++j)
-    for (int i = 0; i < c.n; ++i) c.y.push_back(y.rows[i][j]);
-  for (int k = 0; k < mx; ++k)
-    if (k + 1 != drop_x)
-      for (int i = 0; i < c.n; ++i) c.x.push_back(x.rows[i][k]);
+  c.n = y.n;
+  c.p = y.cols;
+  c.m = drop_x ? x.cols - 1 : x.cols;
+  c.y = y.v;
+  for (int k = 0; k < x.cols; ++k)
+    if (k + 1 != drop_x) c.x.insert(c.x.end(), x.v.begin() + k * x.n, x.v.begin() + (k + 1) * x.n);
   return c;
 }
 
 // varechem with N + P added: the sum is left out, and the analysis is vegan's and that
 // of varechem itself.
 TEST(ordinate, collinear_explanatory_variables_are_left_out_as_peers_do) {
-  const std::string dir = std::string(std::getenv("CANORDO_SOURCE_DIR") ? std::getenv("CANORDO_SOURCE_DIR")
-                                                                        : CANORDO_SOURCE_DIR) +
-                          "/tests/fixtures/vegan/";
-  const csv_table spec = read_csv(dir + "varespec.csv"), chem = read_csv(dir + "varechem_np.csv");
+  const fixture_table spec = read_fixture("varespec.csv"), chem = read_fixture("varechem_np.csv");
   ASSERT_EQ(chem.header.back(), "NplusP");
-  const columns with = from_csv(spec, chem), without = from_csv(spec, chem, 15);
+  const columns with = from_fixtures(spec, chem), without = from_fixtures(spec, chem, 15);
   for (int method : {1, 2}) {
     const char* prefix = method == 1 ? "rda_vare_np" : "cca_vare_np";
     const ordination_result r = ordinate(input_of(with, method, 1, 3, 1));
@@ -242,7 +203,7 @@ TEST(ordinate, collinear_explanatory_variables_are_left_out_as_peers_do) {
     EXPECT_TRUE(out == 1 || out == 2 || out == 15) << prefix << ": left out " << out;
     // The eigenvalue file: analysis, axis, name, eigenvalue.
     std::vector<double> canonical, residual;
-    std::istringstream in(read_file(dir + prefix + std::string("_eigenvalues.csv")));
+    std::istringstream in(read_file(fixture_path(prefix + std::string("_eigenvalues.csv"))));
     std::string line;
     std::getline(in, line);
     while (std::getline(in, line)) {

@@ -14,55 +14,9 @@
 #include <vector>
 
 #include "analysis/random.h"
+#include "support/fixture_table.h"
 
 namespace {
-
-std::string fixture_dir() {
-  if (const char* dir = std::getenv("CANORDO_SOURCE_DIR"))
-    return std::string(dir) + "/tests/fixtures/vegan/";
-  std::string here = __FILE__;  // .../tests/analysis/permtest_test.cpp
-  return here.substr(0, here.rfind("/analysis/")) + "/fixtures/vegan/";
-}
-
-std::vector<std::string> split_csv(const std::string& line) {
-  std::vector<std::string> cells;
-  std::string cell;
-  bool quoted = false;
-  for (char c : line) {
-    if (c == '"') quoted = !quoted;
-    else if (c == ',' && !quoted) cells.push_back(cell), cell.clear();
-    else if (c != '\r') cell += c;
-  }
-  cells.push_back(cell);
-  return cells;
-}
-
-// A table with object names: n x columns, column by column.
-struct table {
-  int n = 0, cols = 0;
-  std::vector<double> v;
-};
-
-table read_table(const std::string& name) {
-  std::ifstream in(fixture_dir() + name);
-  EXPECT_TRUE(in) << "missing fixture " << name;
-  std::string line;
-  std::getline(in, line);
-  table t;
-  t.cols = static_cast<int>(split_csv(line).size()) - 1;
-  std::vector<std::vector<double>> rows;
-  while (std::getline(in, line)) {
-    const auto cells = split_csv(line);
-    std::vector<double> row;
-    for (size_t j = 1; j < cells.size(); ++j) row.push_back(std::strtod(cells[j].c_str(), nullptr));
-    rows.push_back(row);
-  }
-  t.n = static_cast<int>(rows.size());
-  t.v.resize(static_cast<size_t>(t.n) * t.cols);
-  for (int i = 0; i < t.n; ++i)
-    for (int j = 0; j < t.cols; ++j) t.v[i + static_cast<size_t>(j) * t.n] = rows[i][j];
-  return t;
-}
 
 // An analysis of y and x by the engine, default settings of the method.
 struct analysis {
@@ -71,7 +25,7 @@ struct analysis {
   ordination_result res;
 };
 
-analysis prepare(int method, const table& y, const table& x) {
+analysis prepare(int method, const fixture_table& y, const fixture_table& x) {
   analysis a;
   a.y = y.v;
   a.x = x.v;
@@ -95,7 +49,7 @@ struct vegan_row {
 };
 
 std::vector<vegan_row> vegan_tests(const std::string& model, const std::string& test) {
-  std::ifstream in(fixture_dir() + "permutation_tests.csv");
+  std::ifstream in(fixture_path("permutation_tests.csv"));
   std::string line;
   std::getline(in, line);
   std::vector<vegan_row> rows;
@@ -111,8 +65,8 @@ std::vector<vegan_row> vegan_tests(const std::string& model, const std::string& 
 analysis model(const std::string& name) {
   const int method = name.rfind("rda", 0) == 0 ? 1 : 2;
   if (name.find("vare") != std::string::npos)
-    return prepare(method, read_table("varespec.csv"), read_table("varechem.csv"));
-  return prepare(method, read_table("mite.csv"), read_table("mite_env.csv"));
+    return prepare(method, read_fixture("varespec.csv"), read_fixture("varechem.csv"));
+  return prepare(method, read_fixture("mite.csv"), read_fixture("mite_env.csv"));
 }
 
 permtest_options all_tests(int threads = 0, std::uint64_t seed = 2011, int n = 999) {
@@ -161,7 +115,7 @@ TEST(permtest, equals_vegan_on_varespec_and_mite) {
       EXPECT_NEAR(t.p, v.p, p_tolerance(t.p, v.p));
     }
     const vegan_row resid = [&] {
-      std::ifstream in(fixture_dir() + "permutation_tests.csv");
+      std::ifstream in(fixture_path("permutation_tests.csv"));
       std::string line;
       vegan_row row{};
       while (std::getline(in, line)) {
@@ -179,7 +133,7 @@ TEST(permtest, equals_vegan_on_varespec_and_mite) {
 
 TEST(permtest, collinear_variable_left_out) {
   // N + P: tested as the model without it, as vegan does; kept, it is refused.
-  const table spec = read_table("varespec.csv"), chem = read_table("varechem_np.csv");
+  const fixture_table spec = read_fixture("varespec.csv"), chem = read_fixture("varechem_np.csv");
   const auto expected = vegan_tests("rda_vare", "overall");
   for (int method : {1, 2}) {
     analysis kept = prepare(method, spec, chem);
@@ -231,15 +185,15 @@ namespace {
 // Random tables from our own generator: n x p counts in 1..20 (so CCA accepts them) and
 // n x m uniform explanatory values; Y may be made to depend on X.
 struct random_pair {
-  table y, x;
+  fixture_table y, x;
 };
 
 random_pair random_tables(int n, int p, int m, std::uint64_t seed, double signal) {
   xoshiro256ss g = permutation_stream(seed, 1);
   auto uniform = [&] { return (g.next() >> 11) * 0x1.0p-53; };
   random_pair t;
-  t.x = {n, m, std::vector<double>(static_cast<size_t>(n) * m)};
-  t.y = {n, p, std::vector<double>(static_cast<size_t>(n) * p)};
+  t.x = {n, m, {}, std::vector<double>(static_cast<size_t>(n) * m)};
+  t.y = {n, p, {}, std::vector<double>(static_cast<size_t>(n) * p)};
   for (auto& v : t.x.v) v = uniform();
   for (int j = 0; j < p; ++j)
     for (int i = 0; i < n; ++i) {

@@ -17,11 +17,6 @@
 
 namespace {
 
-std::string source_dir() {
-  const char* root = std::getenv("CANORDO_SOURCE_DIR");
-  return root ? root : CANORDO_SOURCE_DIR;
-}
-
 // The report of report_whole_run into a scratch file.
 std::string whole_run(const model::table& t, const run_settings& s, const std::string& name) {
   static bool channels = false;
@@ -46,7 +41,7 @@ std::string whole_run(const model::table& t, const run_settings& s, const std::s
 }
 
 TEST(report_whole_run, equals_the_console_report_file) {
-  const std::string data = read_file(source_dir() + "/examples/dunes.txt");
+  const std::string data = read_file(source_path("examples/dunes.txt"));
   const model::table t = model::parse_table(data);
   const struct {
     int lang, method, eigmethod, compute, printlevel, scaling;

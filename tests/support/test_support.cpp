@@ -12,6 +12,11 @@ std::string scratch_path(const std::string& name) {
   return base + "/" + name;
 }
 
+std::string source_path(const std::string& relative) {
+  const char* dir = std::getenv("CANORDO_SOURCE_DIR");
+  return std::string(dir ? dir : CANORDO_SOURCE_DIR) + "/" + relative;
+}
+
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;

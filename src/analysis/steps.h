@@ -1,0 +1,24 @@
+// The steps of a run that every front end takes in the same order: the preparation of
+// the method, then for each analysis its eigenanalysis and scaling. Each step computes
+// into the workspace and returns what it refused; the front end reports in between.
+#pragma once
+
+#include "analysis/fault.h"
+#include "analysis/workspace.h"
+
+// The preparation of method 1 (RDA / PCA: transrda, complete_rda) or 2 (CA / CCA:
+// transcca, complete_cca): qbar, the standardised x, the weights and total.
+fault prepare(int method, int n, int p, int m, workspace& w);
+
+// One analysis of a (yhat or yres) of kind 1 (canonical) or 2: eigen, then scalerda or
+// scalecca into the workspace (RDA: u, f, z and the check values; CCA: uhat, ul, the
+// species scores in f, the site scores in inverse, z). naxes is lowered as eigen lowers
+// it; positive receives the number of eigenvalues above the threshold.
+fault analyse(int method, int eigmethod, int scaling, int kind, int n, int p, const double* a,
+              int& naxes, int& positive, workspace& w);
+
+// The largest numbers of eigenvalues of a run: RDA min(p, m, n - 1) and min(p, n - 1),
+// CCA the same with p - 1. Computed in 64 bits, since the counts of a faulty data file
+// may lie near the 32-bit limits: a result below the 32-bit range is the lowest 32-bit
+// value, never a wrapped one.
+void axis_counts(int method, int n, int p, int m, int& maxcanon, int& maxnoncanon);
