@@ -2,8 +2,10 @@
 // variable; rendered by headless Chromium it is a picture, not a blank page, and every
 // label lies inside it. The Chromium tests are skipped where Chromium is not installed.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <unistd.h>
+#if CANORDO_HAVE_PNG
+#include <png.h>
+#endif
 
 #include <cctype>
 #include <cstdio>
@@ -183,6 +185,7 @@ struct pixel_counts {
   long all = 0, ink = 0, red = 0, blue = 0;
 };
 
+#if CANORDO_HAVE_PNG
 bool read_png(const std::string& path, pixel_counts& c) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
@@ -199,14 +202,19 @@ bool read_png(const std::string& path, pixel_counts& c) {
   }
   return true;
 }
+constexpr bool have_png = true;
+#else
+bool read_png(const std::string&, pixel_counts&) { return false; }
+constexpr bool have_png = false;
+#endif
 
-TEST(biplot_svg, chromium_renders_a_picture_with_every_label_inside) {
+TEST(biplot_svg, chromium_renders_a_picture_not_a_blank_page) {
   if (!have_chromium()) GTEST_SKIP() << "chromium is not installed";
+  if (!have_png) GTEST_SKIP() << "built without libpng, which reads the rendered picture";
   int k = 0;
   for (const auto& options : picture_cases) {
-    const picture p = make_picture("chromium" + std::to_string(k++), options);
+    const picture p = make_picture("png" + std::to_string(k++), options);
     const std::string svg_file = p.dir + "/out/biplot.svg";
-
     // The picture as a PNG: not blank, with the species' red and the variables' blue.
     const std::string png = p.dir + "/biplot.png";
     std::system((chromium_command(p.dir + "/profile1") + " --window-size=800,760 --screenshot='" + png +
@@ -217,6 +225,14 @@ TEST(biplot_svg, chromium_renders_a_picture_with_every_label_inside) {
     EXPECT_GT(c.ink, c.all / 100) << joined(options);
     EXPECT_GT(c.red, 50) << joined(options);
     EXPECT_GT(c.blue, 50) << joined(options);
+  }
+}
+
+TEST(biplot_svg, chromium_measures_every_label_inside) {
+  if (!have_chromium()) GTEST_SKIP() << "chromium is not installed";
+  int k = 0;
+  for (const auto& options : picture_cases) {
+    const picture p = make_picture("chromium" + std::to_string(k++), options);
 
     // Every text element, measured by the browser, lies within the viewBox.
     const std::string page = p.dir + "/page.html";
