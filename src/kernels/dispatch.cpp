@@ -9,14 +9,14 @@
 namespace {
 
 const kernel_set plain_set{"plain",      plain::produit, plain::gaussj, plain::gaussj_try,
-                           plain::tred2, plain::tqli,    plain::svdcmp};
+                           plain::tred2, plain::tqli,    plain::tqli_try, plain::svdcmp};
 
 const kernel_set fast_sets[] = {
     {"baseline", fast_baseline::produit, fast_baseline::gaussj, fast_baseline::gaussj_try,
-     fast_baseline::tred2, fast_baseline::tqli, fast_baseline::svdcmp},
+     fast_baseline::tred2, fast_baseline::tqli, fast_baseline::tqli_try, fast_baseline::svdcmp},
 #if CANORDO_AVX2_SET
     {"avx2", fast_avx2::produit, fast_avx2::gaussj, fast_avx2::gaussj_try, fast_avx2::tred2,
-     fast_avx2::tqli, fast_avx2::svdcmp},
+     fast_avx2::tqli, fast_avx2::tqli_try, fast_avx2::svdcmp},
 #endif
 };
 
@@ -68,6 +68,10 @@ void tred2(double* a, const int& n, const int& ld, double* d, double* e) {
 
 void tqli(double* d, double* e, const int& n, const int& ld, double* z) {
   active_kernel_set().tqli(d, e, n, ld, z);
+}
+
+bool tqli_try(double* d, double* e, const int& n, const int& ld, double* z) {
+  return active_kernel_set().tqli_try(d, e, n, ld, z);
 }
 
 void svdcmp(const int& m, const int& n, double* a, double* v, double* w, double* t,

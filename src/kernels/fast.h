@@ -20,6 +20,7 @@
   bool gaussj_try(double* a, const int& n, const int& ld, int* unpivoted);                   \
   void tred2(double* a, const int& n, const int& ld, double* d, double* e);                  \
   void tqli(double* d, double* e, const int& n, const int& ld, double* z);                   \
+  bool tqli_try(double* d, double* e, const int& n, const int& ld, double* z);               \
   void svdcmp(const int& m, const int& n, double* a, double* v, double* w, double* t,        \
               const int& ld);
 
@@ -43,6 +44,7 @@ struct kernel_set {
   bool (*gaussj_try)(double*, const int&, const int&, int*);
   void (*tred2)(double*, const int&, const int&, double*, double*);
   void (*tqli)(double*, double*, const int&, const int&, double*);
+  bool (*tqli_try)(double*, double*, const int&, const int&, double*);
   void (*svdcmp)(const int&, const int&, double*, double*, double*, double*, const int&);
 };
 

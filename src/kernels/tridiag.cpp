@@ -114,10 +114,14 @@ void tred2(double* a_, const int& n, const int& ld, double* d_, double* e_) {
 //               on exit column k is the unit eigenvector of d(k)
 // Stops the run when an eigenvalue needs more than tqli_max_sweeps sweeps. n < 2: returns
 // at once. The sweeps are those of sweeps.inc, each rotation applied at once.
-void tqli(double* d, double* e, const int& n, const int& ld, double* z) {
-  if (n < 2) return;
+bool tqli_try(double* d, double* e, const int& n, const int& ld, double* z) {
+  if (n < 2) return true;
   rotate_now rotations(z, n, ld);
-  ql_sweeps(d, e, n, rotations);
+  return ql_sweeps(d, e, n, rotations);
+}
+
+void tqli(double* d, double* e, const int& n, const int& ld, double* z) {
+  if (!tqli_try(d, e, n, ld, z)) tqli_failed();
 }
 
 }  // namespace plain

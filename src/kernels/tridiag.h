@@ -15,10 +15,15 @@ void tred2(double* a, const int& n, const int& ld, double* d, double* e);
 //   z [in,out]  n x n, leading dimension ld: Q from tred2; on exit the eigenvectors
 // Stops the run after 50 sweeps on one eigenvalue.
 void tqli(double* d, double* e, const int& n, const int& ld, double* z);
+// The same, except that after 50 sweeps on one eigenvalue it returns false (d, e and z
+// then hold no result) instead of stopping the run; true when it converged, with exactly
+// the bits of tqli. Safe on any thread: it never reaches the run policy.
+bool tqli_try(double* d, double* e, const int& n, const int& ld, double* z);
 
 // The plain loops, in the order the method is written: the reference that the fast
 // versions must match bit for bit, and the kernels of a build with CANORDO_PLAIN_KERNELS.
 namespace plain {
 void tred2(double* a, const int& n, const int& ld, double* d, double* e);
 void tqli(double* d, double* e, const int& n, const int& ld, double* z);
+bool tqli_try(double* d, double* e, const int& n, const int& ld, double* z);
 }

@@ -1,4 +1,5 @@
 #include "kernels/tridiag.h"
+#include "kernels/fast.h"
 
 #include <gtest/gtest.h>
 
@@ -225,6 +226,23 @@ TEST(tred2_tqli, stops_after_fifty_sweeps_without_convergence) {
   } catch (const run_stopped& s) {
     EXPECT_EQ(s.message, "Too many iterations in TQLI");
     EXPECT_EQ(s.status, status_stopped);
+  }
+  // tqli_try of every kernel set says so instead, without reaching the policy, and
+  // converges to the bits of tqli otherwise.
+  std::vector<const kernel_set*> sets{&plain_kernel_set()};
+  for (int k = 0; k < fast_kernel_set_count(); ++k) sets.push_back(&fast_kernel_set(k));
+  for (const kernel_set* set : sets) {
+    double d2[3] = {1.0, nan, 2.0}, e2[3] = {0.0, 1.0, 1.0};
+    matrix z2(3, 3);
+    EXPECT_FALSE(set->tqli_try(d2, e2, 3, ld, z2.data())) << set->name;
+    double d3[3] = {1.0, 3.0, 2.0}, e3[3] = {0.0, 1.0, 1.0}, d4[3] = {1.0, 3.0, 2.0}, e4[3] = {0.0, 1.0, 1.0};
+    matrix z3(3, 3), z4(3, 3);
+    for (int i = 1; i <= 3; ++i) z3(i, i) = z4(i, i) = 1.0;
+    EXPECT_TRUE(set->tqli_try(d3, e3, 3, ld, z3.data())) << set->name;
+    set->tqli(d4, e4, 3, ld, z4.data());
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(d3[i], d4[i]) << set->name;
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 3; ++j) EXPECT_EQ(z3(i, j), z4(i, j)) << set->name;
   }
 }
 
