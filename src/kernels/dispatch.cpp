@@ -9,14 +9,15 @@
 namespace {
 
 const kernel_set plain_set{"plain",      plain::produit, plain::gaussj, plain::gaussj_try,
-                           plain::tred2, plain::tqli,    plain::tqli_try, plain::svdcmp};
+                           plain::tred2, plain::tqli,    plain::tqli_try, plain::svdcmp, plain::svdcmp_try};
 
 const kernel_set fast_sets[] = {
     {"baseline", fast_baseline::produit, fast_baseline::gaussj, fast_baseline::gaussj_try,
-     fast_baseline::tred2, fast_baseline::tqli, fast_baseline::tqli_try, fast_baseline::svdcmp},
+     fast_baseline::tred2, fast_baseline::tqli, fast_baseline::tqli_try, fast_baseline::svdcmp,
+     fast_baseline::svdcmp_try},
 #if CANORDO_AVX2_SET
     {"avx2", fast_avx2::produit, fast_avx2::gaussj, fast_avx2::gaussj_try, fast_avx2::tred2,
-     fast_avx2::tqli, fast_avx2::tqli_try, fast_avx2::svdcmp},
+     fast_avx2::tqli, fast_avx2::tqli_try, fast_avx2::svdcmp, fast_avx2::svdcmp_try},
 #endif
 };
 
@@ -77,4 +78,9 @@ bool tqli_try(double* d, double* e, const int& n, const int& ld, double* z) {
 void svdcmp(const int& m, const int& n, double* a, double* v, double* w, double* t,
             const int& ld) {
   active_kernel_set().svdcmp(m, n, a, v, w, t, ld);
+}
+
+bool svdcmp_try(const int& m, const int& n, double* a, double* v, double* w, double* t,
+                const int& ld) {
+  return active_kernel_set().svdcmp_try(m, n, a, v, w, t, ld);
 }

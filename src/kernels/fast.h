@@ -22,7 +22,9 @@
   void tqli(double* d, double* e, const int& n, const int& ld, double* z);                   \
   bool tqli_try(double* d, double* e, const int& n, const int& ld, double* z);               \
   void svdcmp(const int& m, const int& n, double* a, double* v, double* w, double* t,        \
-              const int& ld);
+              const int& ld); \
+  bool svdcmp_try(const int& m, const int& n, double* a, double* v, double* w, double* t, \
+                  const int& ld);
 
 namespace fast_baseline {
 CANORDO_KERNEL_DECLARATIONS
@@ -46,6 +48,7 @@ struct kernel_set {
   void (*tqli)(double*, double*, const int&, const int&, double*);
   bool (*tqli_try)(double*, double*, const int&, const int&, double*);
   void (*svdcmp)(const int&, const int&, double*, double*, double*, double*, const int&);
+  bool (*svdcmp_try)(const int&, const int&, double*, double*, double*, double*, const int&);
 };
 
 // The plain loops, the reference of every fast set.

@@ -187,13 +187,26 @@ void accumulate_left(int m, int n, double* a_, const double* w_, int ld) {
 
 }  // namespace
 
-void svdcmp(const int& m, const int& n, double* a, double* v, double* w, double* t,
-            const int& ld) {
+namespace {
+
+bool decompose(int m, int n, double* a, double* v, double* w, double* t, int ld, bool give_up) {
   const double nu = bidiagonalise(m, n, a, w, t, ld);
   accumulate_right(n, a, v, t, ld);
   accumulate_left(m, n, a, w, ld);
   rotate_now u_rotations(a, m, ld), v_rotations(v, n, ld);
-  svd_sweeps(n, w, t, nu, u_rotations, v_rotations);
+  return svd_sweeps(n, w, t, nu, u_rotations, v_rotations, give_up);
+}
+
+}  // namespace
+
+void svdcmp(const int& m, const int& n, double* a, double* v, double* w, double* t,
+            const int& ld) {
+  decompose(m, n, a, v, w, t, ld, false);
+}
+
+bool svdcmp_try(const int& m, const int& n, double* a, double* v, double* w, double* t,
+                const int& ld) {
+  return decompose(m, n, a, v, w, t, ld, true);
 }
 
 }  // namespace plain

@@ -1,4 +1,5 @@
 #include "kernels/svd.h"
+#include "kernels/fast.h"
 
 #include <gtest/gtest.h>
 
@@ -212,6 +213,29 @@ TEST(svdcmp, pauses_after_thirty_sweeps_without_convergence) {
   recording_policy policy(true);
   EXPECT_THROW(svdcmp(2, 2, a.data(), v.data(), w.data(), t.data(), ld), run_paused);
   EXPECT_EQ(policy.pauses(), std::vector<std::string>{"No convergence in svdcmp"});
+
+  // svdcmp_try of every kernel set returns false instead, without pausing, and gives
+  // the bits of svdcmp when it converges.
+  std::vector<const kernel_set*> sets{&plain_kernel_set()};
+  for (int k = 0; k < fast_kernel_set_count(); ++k) sets.push_back(&fast_kernel_set(k));
+  for (const kernel_set* set : sets) {
+    matrix b(2, 2), v2(2, 2);
+    b(1, 1) = 1.0, b(2, 1) = std::numeric_limits<double>::quiet_NaN(), b(1, 2) = 2.0, b(2, 2) = 3.0;
+    EXPECT_FALSE(set->svdcmp_try(2, 2, b.data(), v2.data(), w.data(), t.data(), ld)) << set->name;
+    matrix c(3, 2), d(3, 2), vc(2, 2), vd(2, 2);
+    const double values[6] = {1, 4, 2, -1, 0.5, 3};
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 2; ++j) c(i, j) = d(i, j) = values[(i - 1) * 2 + j - 1];
+    std::vector<double> wc(2), tc(2), wd(2), td(2);
+    EXPECT_TRUE(set->svdcmp_try(3, 2, c.data(), vc.data(), wc.data(), tc.data(), ld)) << set->name;
+    set->svdcmp(3, 2, d.data(), vd.data(), wd.data(), td.data(), ld);
+    EXPECT_EQ(wc, wd) << set->name;
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 2; ++j) EXPECT_EQ(c(i, j), d(i, j)) << set->name;
+    for (int i = 1; i <= 2; ++i)
+      for (int j = 1; j <= 2; ++j) EXPECT_EQ(vc(i, j), vd(i, j)) << set->name;
+  }
+  EXPECT_EQ(policy.pauses().size(), 1u);
 }
 
 TEST(pythag, values) {
