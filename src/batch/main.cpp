@@ -22,7 +22,7 @@
 #include "batch/progress.h"
 #include "batch/report_file.h"
 #include "batch/run.h"
-#include "batch/svg.h"
+#include "batch/figure.h"
 #include "batch/tables.h"
 #include "kernels/run_control.h"
 #include "kernels/threads.h"
@@ -209,7 +209,10 @@ int run_batch(const batch_options& o) {
   std::vector<output_file> files;
   for (const char* name : table_names) files.push_back({in_folder(o.out, name), "", "", false});
   const std::size_t tests_index = files.size();
-  if (o.permutations > 0) files.push_back({in_folder(o.out, "tests.csv"), "", "", false});
+  if (o.permutations > 0) {
+    files.push_back({in_folder(o.out, "tests.csv"), "", "", false});
+    files.push_back({in_folder(o.out, "tests.svg"), "", "", false});
+  }
   const std::size_t report_index = files.size();
   if (!o.report.empty()) files.push_back({o.report, "", "", false});
   if (!o.force) {
@@ -259,7 +262,13 @@ int run_batch(const batch_options& o) {
   files[3].text = biplot_csv(run);
   files[4].text = summary_json(run);
   if (run.tested) files[tests_index].text = tests_csv(run);
-  if (picture) files.push_back({in_folder(o.out, "biplot.svg"), biplot_svg(run, o.axis1, o.axis2), "", false});
+  // The figures: the biplot of two axes, the scree plot, the tests' null distributions.
+  if (axes > 0) {
+    const figure_data figures = figure_data_of(run, picture ? o.axis1 : 1, picture ? o.axis2 : 1);
+    if (picture) files.push_back({in_folder(o.out, "biplot.svg"), biplot_svg(figures), "", false});
+    files.push_back({in_folder(o.out, "eigenvalues.svg"), eigenvalues_svg(figures), "", false});
+    if (run.tested) files[tests_index + 1].text = tests_svg(figures);
+  }
 
   if (!o.force) {
     std::string there = first_existing(files);

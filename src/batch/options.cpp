@@ -100,7 +100,7 @@ parse_outcome parse_options(int argc, const char* const* argv, batch_options& o,
   app.set_version_flag("--version", std::string("canordo-batch ") + batch_version());
   app.footer(
       "Outputs in --out: eigenvalues.csv, sites.csv, species.csv, biplot.csv, summary.json, biplot.svg,\n"
-      "and tests.csv with --permutations.\n"
+      "eigenvalues.svg, and tests.csv and tests.svg with --permutations.\n"
       "Exit status: 0 done; 1 interrupted; 2 input/output or usage error; 3 data that cannot be analysed.\n");
 
   std::string method = "rda", eigen = "householder", analysis = "both", sep, axes = "1,2", lang = "en";
@@ -145,6 +145,17 @@ parse_outcome parse_options(int argc, const char* const* argv, batch_options& o,
       ->check(CLI::IsMember({"en", "fr"}))->capture_default_str()->group(group_out);
   app.add_flag("-q,--quiet", o.quiet, "write nothing but errors and warnings")->group(group_out);
 
+  // The biplot's content.
+  std::string labels = "auto", sites = "wa", species = "shown";
+  auto* group_fig = "Figures";
+  app.add_option("--labels", labels, "labels of the biplot: all, none, or auto (a group of more than 80 points:"
+                                     " its farthest points only)")
+      ->check(CLI::IsMember({"auto", "all", "none"}))->capture_default_str()->group(group_fig);
+  app.add_option("--sites", sites, "sites of the biplot: wa (scores from Y), lc (linear combinations of X) or none")
+      ->check(CLI::IsMember({"wa", "lc", "none"}))->capture_default_str()->group(group_fig);
+  app.add_option("--species", species, "species of the biplot: shown or none")
+      ->check(CLI::IsMember({"shown", "none"}))->capture_default_str()->group(group_fig);
+
   // Read as text and checked below, so that the errors are worded in --lang.
   std::string permutations, seed, threads, by;
   auto* group_test = "Permutation tests (RDA or CCA with explanatory variables)";
@@ -183,6 +194,9 @@ parse_outcome parse_options(int argc, const char* const* argv, batch_options& o,
     else return usage(pick(bad_sep, o.lang));
   }
   if (!read_axes(axes, o.axis1, o.axis2)) return usage(pick(bad_axes, o.lang));
+  o.labels = labels == "all" ? 1 : labels == "none" ? 2 : 0;
+  o.site_scores = sites == "wa" ? 1 : sites == "lc" ? 2 : 0;
+  o.species = species == "shown";
 
   if (perm->count() > 0 && !read_whole(permutations, 0, o.permutations)) return usage(pick(bad_permutations, o.lang));
   if (seed_opt->count() > 0 && !read_whole<std::uint64_t>(seed, 0, o.seed)) return usage(pick(bad_seed, o.lang));

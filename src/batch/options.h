@@ -26,6 +26,10 @@ struct batch_options {
   std::string report;
   int lang = 2;  // 1 French, 2 English
   bool quiet = false;
+  // The biplot's content.
+  int labels = 0;        // 0 auto (a group of more than 80 points: its farthest only), 1 all, 2 none
+  int site_scores = 1;   // 1 wa (from Y), 2 lc (linear combinations of X), 0 none
+  bool species = true;   // draw the species
   // Permutation tests of the canonical analysis (0 permutations: none).
   int permutations = 0;
   std::uint64_t seed = 1;  // fixed, so that a run repeats unless another seed is asked for

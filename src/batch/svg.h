@@ -1,23 +1,28 @@
-// biplot.svg: two axes of the run drawn as ordination programs draw them, in one
-// self-contained SVG with a viewBox. Sites are points with their names; species are
-// arrows from the origin (RDA, PCA) or points (CA, CCA); the explanatory variables are
-// arrows, all multiplied by one factor so that the longest reaches most of the way to
-// the farthest score. Both axes have the same scale. Labels are kept inside the
-// picture: a label that would run off the right edge is written to the left of its
-// point, and every label is then moved, if need be, to lie inside.
+// The pieces every figure of canordo-batch is written with: numbers in the SVG, text
+// as XML, and the width of a text in the figures' font, from a fixed table so that the
+// layout is the same on every machine whatever fonts it has.
 #pragma once
 
 #include <string>
 
-#include "batch/run.h"
+// The font family every figure names; text_width measures for it.
+extern const char* const figure_font;
 
-// The picture of axes a and b (from 1, counted over the analyses run, canonical axes
-// first); both must exist.
-std::string biplot_svg(const batch_run& run, int a, int b);
-
-// Width of text in font-size units, an upper estimate for common sans-serif fonts.
-double text_width_estimate(const std::string& text);
+// Width of text in units of the font size, in figure_font (regular or bold), measured
+// without kerning, which only narrows it. Characters beyond ASCII count as wide ones.
+double text_width(const std::string& text, bool bold = false);
+// Ascent and descent of figure_font, in units of the font size: the height of a text
+// box as a browser measures it is their sum.
+constexpr double font_ascent = 0.928, font_descent = 0.236;
 
 // The text with the XML special characters written as entities, bytes that are not
 // UTF-8 and control characters replaced by '?'.
 std::string xml_text(const std::string& text);
+
+// A coordinate in the SVG: two decimals.
+std::string svg_number(double v);
+// v with `digits` significant digits, as %g writes it.
+std::string format_g(double v, int digits);
+// The proportion part / whole as a percentage with `digits` significant digits; the
+// division comes first, so that very large values do not overflow.
+std::string percent_text(double part, double whole, int digits);

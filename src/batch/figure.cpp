@@ -1,0 +1,84 @@
+// figure_data_of: the one place where the figures read a run.
+#include "batch/figure.h"
+
+#include "batch/svg.h"
+
+namespace {
+
+std::string axis_title(const batch_run& run, const plotted_axis& a) {
+  const double eig = a.analysis->axes->eigval[a.j - 1];
+  return a.analysis->axis_name(a.j) + " (eigenvalue " + format_g(eig, 4) + ", " +
+         percent_text(eig, run.result.total, 3) + ")";
+}
+
+std::string picture_title(const batch_run& run) {
+  const batch_options& o = run.options;
+  std::string method = run.m > 0 ? (o.method == 1 ? "RDA" : "CCA") : (o.method == 1 ? "PCA" : "CA");
+  std::string meaning;
+  if (o.method == 1) meaning = o.scaling == 1 ? "distance biplot" : "correlation biplot";
+  else meaning = o.scaling == 1 ? "sites at centroids of species" : "species at centroids of sites";
+  return method + ", scaling " + std::to_string(o.scaling) + ": " + meaning;
+}
+
+}  // namespace
+
+figure_data figure_data_of(const batch_run& run, int a, int b) {
+  const batch_options& o = run.options;
+  figure_data d;
+  d.title = picture_title(run);
+  d.labels = o.labels;
+  const plotted_axis ax = axis_of(run, a), ay = axis_of(run, b);
+  d.x_title = axis_title(run, ax);
+  d.y_title = axis_title(run, ay);
+
+  // lc scores exist for canonical axes only; a residual axis has one kind of site score.
+  const bool canonical = ax.analysis->axes->kind == 1 || ay.analysis->axes->kind == 1;
+  auto site_score = [&](const plotted_axis& p, int i) {
+    const axis_set& s = *p.analysis->axes;
+    const std::vector<double>& v = s.kind == 1 && o.site_scores == 2 ? s.sites_lc : s.sites;
+    return v[static_cast<std::size_t>(p.j - 1) * run.n + i];
+  };
+  if (o.site_scores != 0) {
+    d.site_scores = canonical ? (o.site_scores == 2 ? "lc scores" : "wa scores") : "";
+    for (int i = 0; i < run.n; ++i) d.sites.points.push_back({site_score(ax, i), site_score(ay, i), run.sites[i]});
+  }
+  if (o.species) {
+    auto species_score = [&](const plotted_axis& p, int k) {
+      return p.analysis->axes->species[static_cast<std::size_t>(p.j - 1) * run.p + k];
+    };
+    for (int k = 0; k < run.p; ++k)
+      d.species.points.push_back({species_score(ax, k), species_score(ay, k), run.species[k]});
+    // Species as arrows in scaling 2 of RDA and PCA, as points otherwise.
+    d.species.arrows = o.method == 1 && o.scaling == 2;
+  }
+  // The variables' biplot scores; on a residual axis, uncorrelated with X, they are 0.
+  const int kept = static_cast<int>(run.used.size());
+  if (kept > 0 && canonical) {
+    auto biplot_score = [&](const plotted_axis& p, int k) {
+      if (p.analysis->axes->kind != 1) return 0.0;
+      return p.analysis->biplot[static_cast<std::size_t>(p.j - 1) * kept + k];
+    };
+    for (int k = 0; k < kept; ++k)
+      d.variables.points.push_back({biplot_score(ax, k), biplot_score(ay, k), run.variables[run.used[k]]});
+    d.variables.arrows = true;
+  }
+  // The level centroids of factors join d.centroids when the run has them.
+
+  d.total = run.result.total;
+  d.inertia_word = o.method == 1 ? "variance" : "inertia";
+  d.broken_stick = run.m == 0;
+  for (const named_analysis& n : run.analyses)
+    for (int j = 1; j <= n.axes->naxes; ++j)
+      d.eigenvalues.push_back({n.axis_name(j), n.axes->eigval[j - 1], n.axes->kind == 1});
+
+  if (run.tested) {
+    const std::string prefix = o.method == 1 ? "RDA" : "CCA";
+    for (const permutation_test& t : run.tests.tests) {
+      std::string title = t.name == "overall" ? "overall test"
+                          : t.name == "first" ? "first axis (" + prefix + "1)"
+                                              : "axis " + prefix + std::to_string(t.axis);
+      d.tests.push_back({title, t.f, t.p, t.permutations, t.permuted_f});
+    }
+  }
+  return d;
+}
