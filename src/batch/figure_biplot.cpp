@@ -193,10 +193,11 @@ std::string biplot_svg(const figure_data& d) {
   for (int k = 0; k < 6; ++k) {
     const double w = L.extent.x1 - L.extent.x0 + 16, points = xr * L.s;
     if (w + side_margins <= widest_canvas) break;
-    // The labels stick out a fixed amount: shrink the points' part to make room.
+    // The labels stick out a fixed amount: shrink the points' part to make room, unless
+    // labels too long for any width leave too little (the canvas is then wider).
     const double room = widest_canvas - side_margins - (w - points);
-    s = room > 60 ? L.s * room / points : L.s * 0.7;
-    L = lay_out(s);
+    if (room < 0.5 * points) break;
+    L = lay_out(L.s * room / points);
   }
   s = L.s;
 

@@ -110,7 +110,7 @@ TEST(batch_permutations, equal_vegan_on_varespec_and_mite) {
     std::size_t lines = 0;
     for (char c : r.out) lines += c == '\n';
     EXPECT_EQ(lines, v.size() + 1) << r.out;
-    EXPECT_NE(r.out.find("summary.json, tests.csv, biplot.svg\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("summary.json, tests.csv, tests.svg, biplot.svg, eigenvalues.svg\n"), std::string::npos) << r.out;
     const auto summary = nlohmann::json::parse(read_file(r.dir + "/out/summary.json"));
     expect_summary_holds(t, summary, m.model);
     EXPECT_EQ(summary["seed"], 1);
@@ -202,7 +202,7 @@ TEST(batch_permutations, shipped_example_has_the_engine_figures) {
   ASSERT_EQ(fr.status, 0) << fr.err;
   EXPECT_EQ(fr.out.rfind("test global: F = ", 0), 0u) << fr.out;
   EXPECT_NE(fr.out.find("\npremier axe CCA1: F = "), std::string::npos) << fr.out;
-  EXPECT_NE(fr.out.find("(99 permutations, graine 1)\ncanordo-batch: 7 fichiers ecrits"), std::string::npos) << fr.out;
+  EXPECT_NE(fr.out.find("(99 permutations, graine 1)\ncanordo-batch: 9 fichiers ecrits"), std::string::npos) << fr.out;
   EXPECT_EQ(csv_cells(read_file(fr.dir + "/out/tests.csv")).size(), 3u);
   const batch_result quiet = run_batch("perm_example_q",
                                        {"--y", example("dunes-species.csv"), "--x", example("dunes-env.csv"),
@@ -246,8 +246,8 @@ TEST(batch_permutations, zero_permutations_no_tests) {
                                    {});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(folder_entries(r.dir + "/out"),
-            (std::vector<std::string>{"biplot.csv", "biplot.svg", "eigenvalues.csv", "sites.csv", "species.csv",
-                                      "summary.json"}));
+            (std::vector<std::string>{"biplot.csv", "biplot.svg", "eigenvalues.csv", "eigenvalues.svg", "sites.csv",
+                                      "species.csv", "summary.json"}));
   const auto summary = nlohmann::json::parse(read_file(r.dir + "/out/summary.json"));
   EXPECT_FALSE(summary.contains("tests"));
   EXPECT_FALSE(summary["settings"].contains("permutations"));

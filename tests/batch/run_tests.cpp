@@ -132,10 +132,10 @@ TEST(batch_run, keeps_existing_outputs_unless_forced) {
   const batch_result first = run_batch("force", {"--y", "y.csv", "--x", "x.csv", "--out", "out"}, files);
   ASSERT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(first.out,
-            "canordo-batch: wrote 6 files in out: eigenvalues.csv, sites.csv, species.csv, biplot.csv, "
-            "summary.json, biplot.svg\n");
-  const std::vector<std::string> written = {"biplot.csv", "biplot.svg", "eigenvalues.csv", "sites.csv",
-                                            "species.csv", "summary.json"};
+            "canordo-batch: wrote 7 files in out: eigenvalues.csv, sites.csv, species.csv, biplot.csv, "
+            "summary.json, biplot.svg, eigenvalues.svg\n");
+  const std::vector<std::string> written = {"biplot.csv", "biplot.svg", "eigenvalues.csv", "eigenvalues.svg",
+                                            "sites.csv", "species.csv", "summary.json"};
   EXPECT_EQ(folder_entries(first.dir + "/out"), written);
 
   // Again in the same folder: one old file there stops the run before anything is written.
@@ -182,8 +182,8 @@ TEST(batch_run, a_failed_write_leaves_the_folder_as_it_was) {
   EXPECT_NE(err.find("File too large (no file was replaced)"), std::string::npos) << err;
   EXPECT_EQ(read_file(folder + "/out/summary.json"), before);
   EXPECT_EQ(folder_entries(folder + "/out"),
-            (std::vector<std::string>{"biplot.csv", "biplot.svg", "eigenvalues.csv", "sites.csv", "species.csv",
-                                      "summary.json"}));
+            (std::vector<std::string>{"biplot.csv", "biplot.svg", "eigenvalues.csv", "eigenvalues.svg", "sites.csv",
+                                      "species.csv", "summary.json"}));
 }
 
 using cells = std::vector<std::vector<std::string>>;
