@@ -143,14 +143,15 @@ std::string biplot_svg(const figure_data& d) {
     double s;
     std::vector<std::vector<label_place>> labels;
     box extent;
+    label_placer placer;  // with every marker and label: where the legend may go
   };
   auto lay_out = [&](double s) {
-    layout L{s, {}, {0, 0, 0, 0}};
+    layout L{s, {}, {0, 0, 0, 0}, label_placer()};
+    label_placer& placer = L.placer;
     auto grow = [&](const box& b) {
       L.extent = {std::min(L.extent.x0, b.x0), std::min(L.extent.y0, b.y0), std::max(L.extent.x1, b.x1),
                   std::max(L.extent.y1, b.y1)};
     };
-    label_placer placer;
     for (const drawn_group& g : groups)
       for (std::size_t k = 0; k < g.x.size(); ++k) {
         if (!g.finite[k]) continue;
@@ -202,9 +203,11 @@ std::string biplot_svg(const figure_data& d) {
   s = L.s;
 
   // The frame: what is drawn and a little room, at least wide and high enough for the
-  // axis titles.
+  // axis titles; a vertical title longer than the drawing is high goes on two lines,
+  // the axis's name and then its eigenvalue.
   const double pad = 8;
-  const std::string x_title = d.x_title, y_title = d.y_title;
+  const std::string x_title = d.x_title;
+  std::vector<std::string> y_title{d.y_title};
   box frame{L.extent.x0 - pad, L.extent.y0 - pad, L.extent.x1 + pad, L.extent.y1 + pad};
   auto widen = [](double& lo, double& hi, double least) {
     if (hi - lo >= least) return;
@@ -212,7 +215,12 @@ std::string biplot_svg(const figure_data& d) {
     lo -= more, hi += more;
   };
   widen(frame.x0, frame.x1, std::max(200.0, label_width(x_title) + 10));
-  widen(frame.y0, frame.y1, std::max(160.0, label_width(y_title) + 10));
+  const std::string::size_type split = d.y_title.find(" (");
+  if (label_width(d.y_title) + 10 > std::max(120.0, frame.y1 - frame.y0) && split != std::string::npos)
+    y_title = {d.y_title.substr(0, split), d.y_title.substr(split + 1)};
+  double y_title_width = 0;
+  for (const std::string& t : y_title) y_title_width = std::max(y_title_width, label_width(t));
+  widen(frame.y0, frame.y1, std::max(120.0, y_title_width + 10));
 
   // Ticks in the units of the scores (of the sites), on the left and bottom sides.
   const double step = tick_step(std::max(frame.x1 - frame.x0, frame.y1 - frame.y0) / s);
@@ -224,7 +232,8 @@ std::string biplot_svg(const figure_data& d) {
   double tick_width = 0;
   for (double t : yticks) tick_width = std::max(tick_width, label_width(tick_text(t, step)));
 
-  // The legend: one entry a group, in rows under the title.
+  // The legend: one entry a group, in a corner of the frame where it covers nothing, or
+  // else in rows under the title.
   struct entry {
     const drawn_group* g;
     std::string text;
@@ -237,21 +246,40 @@ std::string biplot_svg(const figure_data& d) {
     entries.push_back({&g, text});
   }
 
-  const double left = 20 + tick_width + 8, right = 10;
+  const double row_h = label_height() + 3;
+  double inside_w = 0;
+  for (const entry& e : entries) inside_w = std::max(inside_w, 16 + label_width(e.text));
+  inside_w += 12;
+  const double inside_h = entries.size() * row_h + 6;
+  bool inside = false;
+  box legend_box{0, 0, 0, 0};
+  if (inside_w + 6 <= frame.x1 - frame.x0)
+    for (auto [right_side, bottom_side] : {std::pair{true, false}, std::pair{false, false}, std::pair{true, true},
+                                           std::pair{false, true}}) {
+      const double x0 = right_side ? frame.x1 - 3 - inside_w : frame.x0 + 3;
+      const double y0 = bottom_side ? frame.y1 - 3 - inside_h : frame.y0 + 3;
+      const box b{x0, y0, x0 + inside_w, y0 + inside_h};
+      if (L.placer.is_free(b)) {
+        inside = true, legend_box = b;
+        break;
+      }
+    }
+
+  const double left = 4 + y_title.size() * label_height() + 4 + tick_width + 6, right = 10;
   const double frame_w = frame.x1 - frame.x0, frame_h = frame.y1 - frame.y0;
   const double width = left + frame_w + right;
   // Legend rows within the width.
-  std::vector<std::vector<std::pair<const entry*, double>>> rows(1);
+  std::vector<std::vector<std::pair<const entry*, double>>> rows;
   double row_x = 0;
   for (const entry& e : entries) {
+    if (inside) break;
     const double w = 16 + label_width(e.text) + 14;
-    if (row_x > 0 && row_x + w > width - 8) rows.emplace_back(), row_x = 0;
+    if (rows.empty() || (row_x > 0 && row_x + w > width - 8)) rows.emplace_back(), row_x = 0;
     rows.back().push_back({&e, row_x});
     row_x += w;
   }
   const double title_y = 4 + font_ascent * title_size;
   const double legend_top = title_y + font_descent * title_size + 4;
-  const double row_h = label_height() + 3;
   const double top = legend_top + rows.size() * row_h + 4;
   const double bottom = 4 + label_height() + 4 + label_height() + 4;
   const double height = top + frame_h + bottom;
@@ -296,9 +324,11 @@ std::string biplot_svg(const figure_data& d) {
          "\" y2=\"" + svg_number(frame_bottom) + "\" stroke=\"#999999\" stroke-dasharray=\"4 3\"/>\n";
   out += text_at(left + frame_w / 2, height - 4 - font_descent * text_size, x_title, "middle", palette::black,
                  " class=\"axis-title\"");
-  out += "<text class=\"axis-title\" transform=\"translate(" + svg_number(4 + font_ascent * text_size) + "," +
-         svg_number(top + frame_h / 2) + ") rotate(-90)\" x=\"0\" y=\"0\" text-anchor=\"middle\" fill=\"" +
-         palette::black + "\">" + xml_text(y_title) + "</text>\n";
+  for (std::size_t k = 0; k < y_title.size(); ++k)
+    out += "<text class=\"axis-title\" transform=\"translate(" +
+           svg_number(4 + font_ascent * text_size + k * label_height()) + "," + svg_number(top + frame_h / 2) +
+           ") rotate(-90)\" x=\"0\" y=\"0\" text-anchor=\"middle\" fill=\"" + palette::black + "\">" +
+           xml_text(y_title[k]) + "</text>\n";
   out += "</g>\n";
 
   // The markers of every group, then every label over them.
@@ -354,20 +384,28 @@ std::string biplot_svg(const figure_data& d) {
   out += text_at(width / 2, title_y, d.title, "middle", palette::black,
                  " class=\"title\" font-size=\"" + svg_number(title_size) + "\" font-weight=\"bold\"");
   out += "<g id=\"legend\">\n";
+  auto legend_entry = [&](const entry& e, double x, double yc) {
+    const drawn_group& g = *e.g;
+    if (g.data->arrows)
+      out += "<line x1=\"" + svg_number(x) + "\" y1=\"" + svg_number(yc) + "\" x2=\"" + svg_number(x + 12) +
+             "\" y2=\"" + svg_number(yc) + "\" stroke=\"" + g.style.colour + "\" stroke-width=\"1.2\" marker-end=\"url(#" +
+             g.style.id + "-head)\"/>\n";
+    else
+      out += marker(g, x + 6, yc);
+    out += text_at(x + 16, yc + 0.35 * text_size, e.text, nullptr, g.style.colour);
+  };
+  if (inside) {
+    out += "<rect x=\"" + svg_number(ox + legend_box.x0) + "\" y=\"" + svg_number(oy + legend_box.y0) +
+           "\" width=\"" + svg_number(inside_w) + "\" height=\"" + svg_number(inside_h) +
+           "\" fill=\"white\" stroke=\"#bbbbbb\"/>\n";
+    for (std::size_t k = 0; k < entries.size(); ++k)
+      legend_entry(entries[k], ox + legend_box.x0 + 6, oy + legend_box.y0 + 3 + (k + 0.5) * row_h);
+  }
   for (std::size_t r = 0; r < rows.size(); ++r) {
     double row_w = 0;
     for (const auto& [e, x] : rows[r]) row_w = x + 16 + label_width(e->text);
     const double x0 = (width - row_w) / 2, yc = legend_top + r * row_h + row_h / 2;
-    for (const auto& [e, x] : rows[r]) {
-      const drawn_group& g = *e->g;
-      if (g.data->arrows)
-        out += "<line x1=\"" + svg_number(x0 + x) + "\" y1=\"" + svg_number(yc) + "\" x2=\"" + svg_number(x0 + x + 12) +
-               "\" y2=\"" + svg_number(yc) + "\" stroke=\"" + g.style.colour +
-               "\" stroke-width=\"1.2\" marker-end=\"url(#" + g.style.id + "-head)\"/>\n";
-      else
-        out += marker(g, x0 + x + 6, yc);
-      out += text_at(x0 + x + 16, yc + 0.35 * text_size, e->text, nullptr, g.style.colour);
-    }
+    for (const auto& [e, x] : rows[r]) legend_entry(*e, x0 + x, yc);
   }
   out += "</g>\n</svg>\n";
   return out;

@@ -71,6 +71,8 @@ double label_placer::grid::overlap_area(const box& b) const {
 
 void label_placer::add_obstacle(const box& b) { obstacles_.add(b); }
 
+bool label_placer::is_free(const box& b) const { return !labels_.hits(b) && !obstacles_.hits(b); }
+
 label_place label_placer::place(const label_request& r) {
   // Candidates ring by ring: beyond an arrow's tip first, then right, left, above,
   // below and the four corners of the point.

@@ -56,6 +56,8 @@ class label_placer {
   explicit label_placer(double cell = 24) : obstacles_{cell, {}, {}}, labels_{cell, {}, {}} {}
   void add_obstacle(const box& b);  // a marker or a tip: labels keep off it
   label_place place(const label_request& r);
+  // Whether b overlaps no label placed and no obstacle.
+  bool is_free(const box& b) const;
 
  private:
   // Boxes filed by the cells of a square grid that they cover, for quick lookups.
