@@ -159,11 +159,12 @@ std::string biplot_svg(const figure_data& d) {
         const box b{px - r, py - r, px + r, py + r};
         placer.add_obstacle(b);
         grow(b);
-        // An arrow's shaft: labels keep off it where they can.
+        // The outer part of an arrow, its head most: labels keep off it where they can
+        // (the white halo of a label keeps it readable over the rest).
         if (g.data->arrows)
-          for (double t = 0.1; t < 0.95; t += 0.05) placer.add_obstacle({px * t - 1.5, py * t - 1.5, px * t + 1.5, py * t + 1.5});
+          for (double t = 0.7; t < 0.95; t += 0.05) placer.add_obstacle({px * t - 1.5, py * t - 1.5, px * t + 1.5, py * t + 1.5});
       }
-    // Labels: the variables first, then the centroids, the species and the sites; in a
+    // Labels: the variables first, then the species, the centroids and the sites; in a
     // group the farthest from the origin first, where there is most room.
     L.labels.resize(groups.size());
     for (std::size_t gi = groups.size(); gi-- > 0;) {
@@ -186,21 +187,28 @@ std::string biplot_svg(const figure_data& d) {
     return L;
   };
 
-  // The scale: the larger side of the scores about 300 units, then smaller until the
-  // canvas, labels included, is no wider than the widest allowed.
+  // The scale: the larger side of the scores about 300 units at first, then as large as
+  // the widest canvas allows with the labels (which stick out by about the same whatever
+  // the scale), the points at most 500 units high. The largest layout that fits is kept;
+  // labels too long for any width leave the first, and the canvas is then wider.
   const double side_margins = 64;  // left (ticks, axis title) and right of the frame, about
-  double s = 300 / std::max(xr, yr);
-  layout L = lay_out(s);
+  const double most = 500 / yr;
+  layout L = lay_out(std::min(300 / std::max(xr, yr), most));
+  auto canvas_width = [&](const layout& l) { return l.extent.x1 - l.extent.x0 + 16 + side_margins; };
+  layout best = L;
+  bool fits = canvas_width(L) <= widest_canvas;
   for (int k = 0; k < 6; ++k) {
-    const double w = L.extent.x1 - L.extent.x0 + 16, points = xr * L.s;
-    if (w + side_margins <= widest_canvas) break;
-    // The labels stick out a fixed amount: shrink the points' part to make room, unless
-    // labels too long for any width leave too little (the canvas is then wider).
-    const double room = widest_canvas - side_margins - (w - points);
+    const double points = xr * L.s, overhang = canvas_width(L) - points;
+    const double room = widest_canvas - 2 - overhang;
     if (room < 0.5 * points) break;
-    L = lay_out(L.s * room / points);
+    const double next = std::min(L.s * room / points, most);
+    if (std::fabs(next / L.s - 1) < 0.02) break;
+    L = lay_out(next);
+    if (canvas_width(L) <= widest_canvas && (!fits || L.s > best.s)) best = L, fits = true;
+    else if (!fits) best = L;
   }
-  s = L.s;
+  L = best;
+  const double s = L.s;
 
   // The frame: what is drawn and a little room, at least wide and high enough for the
   // axis titles; a vertical title longer than the drawing is high goes on two lines,

@@ -73,11 +73,12 @@ void label_placer::add_obstacle(const box& b) { obstacles_.add(b); }
 
 bool label_placer::is_free(const box& b) const { return !labels_.hits(b) && !obstacles_.hits(b); }
 
-label_place label_placer::place(const label_request& r) {
-  // Candidates ring by ring: beyond an arrow's tip first, then right, left, above,
-  // below and the four corners of the point.
-  constexpr int rings = 24;
-  const double step = 0.5 * r.h, pad = 1;
+namespace {
+
+// Candidates ring by ring: beyond an arrow's tip first, then right, left, above, below
+// and the four corners of the point; from the third ring on, eight directions more.
+std::vector<label_place> candidates_of(const label_request& r, int rings) {
+  const double step = 0.5 * r.h;
   std::vector<label_place> candidates;
   for (int k = 0; k < rings; ++k) {
     const double d = r.r + 2 + k * step, c = d * 0.7071;
@@ -104,7 +105,16 @@ label_place label_placer::place(const label_request& r) {
       add(cx >= 0 ? bx : bx - r.w, cy >= 0 ? by : by - r.h);
     }
   }
-  auto padded = [&](const box& b) { return box{b.x0 - pad, b.y0 - pad, b.x1 + pad, b.y1 + pad}; };
+  return candidates;
+}
+
+constexpr double pad = 1;  // labels keep this far apart
+box padded(const box& b) { return {b.x0 - pad, b.y0 - pad, b.x1 + pad, b.y1 + pad}; }
+
+}  // namespace
+
+label_place label_placer::place(const label_request& r) {
+  const std::vector<label_place> candidates = candidates_of(r, 24);
   const label_place* chosen = nullptr;
   for (const label_place& c : candidates)
     if (!labels_.hits(padded(c.b)) && !obstacles_.hits(c.b)) {

@@ -422,7 +422,8 @@ constexpr bool have_png = false;
 #endif
 
 // The pictures the browser checks: the dune RDA in both scalings, the mite CCA, 2,000
-// sites, the long names, and the scree plot and the tests' histograms.
+// sites, the long names, the shipped example, and the scree plots and the tests'
+// histograms.
 struct rendered {
   std::string name, svg;
   std::map<std::string, int> groups;  // markers expected in each group
@@ -441,6 +442,11 @@ std::vector<rendered> pictures() {
   add("mite-cca-2", with(mite, {"--method", "cca", "--scaling", "2", "--sites", "lc"}), {},
       {{"sites", 70}, {"species", 35}, {"variables", 11}});
   add("large", {"--y", "y.csv", "--x", "x.csv"}, large_table(), {{"sites", 2000}, {"species", 25}, {"variables", 2}});
+  // The README's example, the shipped dune table.
+  const std::vector<std::string> shipped = {"--y", source_folder() + "/examples/dunes-species.csv", "--x",
+                                            source_folder() + "/examples/dunes-env.csv"};
+  add("shipped-rda", shipped, {}, {{"sites", 10}, {"species", 6}, {"variables", 2}});
+  add("shipped-cca", with(shipped, {"--method", "cca", "--orient"}), {}, {{"sites", 10}, {"species", 6}, {"variables", 2}});
   for (std::size_t k = 0; k < long_cases.size(); ++k)
     add("long" + std::to_string(k), with(long_names, long_cases[k]), long_files,
         {{"sites", 8}, {"species", 5}, {"variables", 2}});
@@ -450,7 +456,8 @@ std::vector<rendered> pictures() {
 // Measures every picture in one page, so that the browser starts once: for each, the
 // texts' boxes as laid out (ascent plus descent, through every transform), those not
 // inside the viewBox, the worst overlap of two texts as a share of the smaller, how much
-// of the canvas the groups' drawing spans, and the markers of each group.
+// of the canvas the drawing (the groups and their legend) spans, and the markers of each
+// group.
 const char* const measure_script = R"js(
 const lines = [];
 for (const svg of document.querySelectorAll('svg')) {
@@ -479,7 +486,7 @@ for (const svg of document.querySelectorAll('svg')) {
   for (const id of ['sites', 'species', 'variables', 'centroids']) {
     const g = svg.getElementById(id);
     if (g) counts.push(id + '=' + g.children.length);
-    for (const e of [g, svg.getElementById(id + '-labels')]) {
+    for (const e of [g, svg.getElementById(id + '-labels'), svg.getElementById('legend')]) {
       if (!e || !e.children.length) continue;
       const b = boxOf(e);
       x0 = Math.min(x0, b.x0), y0 = Math.min(y0, b.y0), x1 = Math.max(x1, b.x1), y1 = Math.max(y1, b.y1);
@@ -495,7 +502,7 @@ document.getElementById('result').textContent = lines.join('\n');
 TEST(figures_chromium, every_text_inside_none_overlapping_the_drawing_filling_the_canvas) {
   if (!have_chromium()) GTEST_SKIP() << "chromium is not installed";
   const std::vector<rendered> all = pictures();
-  ASSERT_EQ(all.size(), 9u * 2 + 1);  // biplot and scree plot each, and one tests.svg
+  ASSERT_EQ(all.size(), 11u * 2 + 1);  // biplot and scree plot each, and one tests.svg
   const std::string dir = run_batch("render-page", {"--version"}, {}).dir;
   std::string page = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body style=\"margin:0\">\n";
   for (const rendered& p : all) {
