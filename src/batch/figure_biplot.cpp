@@ -49,24 +49,6 @@ double group_factor(const figure_group& g, double reference, double fraction, bo
   return round_factor(fraction * reference / r);
 }
 
-// A round step for ticks: 1, 2 or 5 times a power of ten, about range / 5.
-double tick_step(double range) {
-  const double raw = range / 5;
-  const double power = std::pow(10.0, std::floor(std::log10(raw)));
-  for (double f : {1.0, 2.0, 5.0})
-    if (f * power >= raw) return f * power;
-  return 10 * power;
-}
-
-std::string tick_text(double v, double step) {
-  const int decimals = std::max(0, -static_cast<int>(std::floor(std::log10(step) + 1e-9)));
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-  std::string s = buf;
-  if (s.find_first_not_of("-0.") == std::string::npos) s = "0";  // no "-0.0"
-  return s;
-}
-
 std::string text_at(double x, double y, const std::string& text, const char* anchor, const char* colour,
                     const std::string& extra = "") {
   std::string out = "<text x=\"" + svg_number(x) + "\" y=\"" + svg_number(y) + "\"";
@@ -231,12 +213,9 @@ std::string biplot_svg(const figure_data& d) {
   widen(frame.y0, frame.y1, std::max(120.0, y_title_width + 10));
 
   // Ticks in the units of the scores (of the sites), on the left and bottom sides.
-  const double step = tick_step(std::max(frame.x1 - frame.x0, frame.y1 - frame.y0) / s);
-  std::vector<double> xticks, yticks;
-  for (double t = std::ceil(frame.x0 / s / step) * step; t * s <= frame.x1; t += step)
-    xticks.push_back(std::fabs(t) < step * 1e-9 ? 0 : t);
-  for (double t = std::ceil(-frame.y1 / s / step) * step; -t * s >= frame.y0; t += step)
-    yticks.push_back(std::fabs(t) < step * 1e-9 ? 0 : t);
+  const double step = nice_step(std::max(frame.x1 - frame.x0, frame.y1 - frame.y0) / s, 5);
+  const std::vector<double> xticks = ticks_between(frame.x0 / s, frame.x1 / s, step);
+  const std::vector<double> yticks = ticks_between(-frame.y1 / s, -frame.y0 / s, step);
   double tick_width = 0;
   for (double t : yticks) tick_width = std::max(tick_width, label_width(tick_text(t, step)));
 

@@ -10,25 +10,6 @@
 
 namespace {
 
-// A round step for ticks: 1, 2 or 5 times a power of ten, giving about `count` ticks.
-double nice_step(double range, int count) {
-  const double raw = range / count;
-  if (!(raw > 0) || !std::isfinite(raw)) return 1;
-  const double power = std::pow(10.0, std::floor(std::log10(raw)));
-  for (double f : {1.0, 2.0, 5.0})
-    if (f * power >= raw) return f * power;
-  return 10 * power;
-}
-
-std::string tick_text(double v, double step) {
-  const int decimals = std::max(0, -static_cast<int>(std::floor(std::log10(step) + 1e-9)));
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-  std::string s = buf;
-  if (s.find_first_not_of("-0.") == std::string::npos) s = "0";
-  return s;
-}
-
 std::string text_at(double x, double y, const std::string& text, const char* anchor, const char* colour,
                     const std::string& extra = "") {
   std::string out = "<text x=\"" + svg_number(x) + "\" y=\"" + svg_number(y) + "\"";
@@ -82,7 +63,7 @@ std::string legend(double width, double y, const std::vector<legend_entry>& entr
 std::string value_ticks(double x, double y0, double h, double top, double scale_to, bool right, double step,
                         const char* colour) {
   std::string out;
-  for (double t = 0; t <= top * (1 + 1e-9); t += step) {
+  for (double t : ticks_between(0, top, step)) {
     const double y = y0 + h - t / top * h;
     out += line(right ? x : x - 4, y, right ? x + 4 : x, y, colour);
     out += text_at(right ? x + 6 : x - 6, y + 0.35 * text_size, tick_text(t * scale_to, step * scale_to),
@@ -93,7 +74,7 @@ std::string value_ticks(double x, double y0, double h, double top, double scale_
 
 double widest_tick(double top, double scale_to, double step) {
   double w = 0;
-  for (double t = 0; t <= top * (1 + 1e-9); t += step)
+  for (double t : ticks_between(0, top, step))
     w = std::max(w, label_width(tick_text(t * scale_to, step * scale_to)));
   return w;
 }
@@ -156,7 +137,7 @@ std::string eigenvalues_svg(const figure_data& d) {
   out += value_ticks(left, top_y, fh, top, 1, false, step, "#444444");
   if (percent_of > 0) {
     // Percent ticks at their own round values, placed on the eigenvalue scale.
-    for (double t = 0; t <= top * percent_of * (1 + 1e-9); t += pstep) {
+    for (double t : ticks_between(0, top * percent_of, pstep)) {
       const double y = top_y + fh - t / (top * percent_of) * fh;
       out += line(left + fw, y, left + fw + 4, y, "#444444");
       out += text_at(left + fw + 6, y + 0.35 * text_size, tick_text(t, pstep), nullptr, "#444444");
@@ -245,7 +226,7 @@ std::string tests_svg(const figure_data& d) {
       if (h > 0) out += rect(left + b * fw / bins, fy + fh - h, fw / bins, h, palette::sky_blue, " stroke=\"white\" stroke-width=\"0.5\"");
     }
     out += "<g fill=\"#444444\">\n" + value_ticks(left, fy, fh, ymax, 1, false, ystep, "#444444");
-    for (double v = 0; v <= xmax * (1 + 1e-9); v += xstep) {
+    for (double v : ticks_between(0, xmax, xstep)) {
       const double x = left + v / xmax * fw;
       out += line(x, fy + fh, x, fy + fh + 4, "#444444");
       out += text_at(x, fy + fh + 4 + font_ascent * text_size, tick_text(v, xstep), "middle", "#444444");

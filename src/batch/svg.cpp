@@ -1,5 +1,7 @@
 #include "batch/svg.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 const char* const figure_font = "DejaVu Sans, Verdana, sans-serif";
@@ -86,4 +88,36 @@ std::string format_g(double v, int digits) {
 
 std::string percent_text(double part, double whole, int digits) {
   return format_g(part / whole * 100, digits) + "%";
+}
+
+double nice_step(double range, int count) {
+  const double raw = range / count;
+  if (!(raw > 0) || !std::isfinite(raw)) return 1;
+  const double power = std::pow(10.0, std::floor(std::log10(raw)));
+  for (double f : {1.0, 2.0, 5.0})
+    if (f * power >= raw) return f * power;
+  return 10 * power;
+}
+
+std::vector<double> ticks_between(double lo, double hi, double step) {
+  std::vector<double> ticks;
+  if (!(step > 0) || !std::isfinite(lo) || !std::isfinite(hi)) return ticks;
+  for (double k = std::ceil(lo / step); k * step <= hi * (1 + 1e-12) + step * 1e-9 && ticks.size() < 100; ++k)
+    ticks.push_back(k == 0 ? 0 : k * step);
+  return ticks;
+}
+
+std::string tick_text(double v, double step) {
+  if (v == 0 || std::fabs(v) < step * 1e-9) return "0";
+  char buf[48];
+  if (step >= 1e5 || step < 1e-4) {
+    const int digits = static_cast<int>(std::floor(std::log10(std::fabs(v))) - std::floor(std::log10(step))) + 1;
+    std::snprintf(buf, sizeof buf, "%.*g", std::clamp(digits, 1, 15), v);
+    return buf;
+  }
+  const int decimals = std::max(0, -static_cast<int>(std::floor(std::log10(step) + 1e-9)));
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  std::string s = buf;
+  if (s.find_first_not_of("-0.") == std::string::npos) s = "0";  // no "-0.0"
+  return s;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The font family every figure names; text_width measures for it.
 extern const char* const figure_font;
@@ -26,3 +27,12 @@ std::string format_g(double v, int digits);
 // The proportion part / whole as a percentage with `digits` significant digits; the
 // division comes first, so that very large values do not overflow.
 std::string percent_text(double part, double whole, int digits);
+
+// A round step for the ticks of an axis: 1, 2 or 5 times a power of ten, giving about
+// `count` ticks over range (1 for a range that is not a positive number).
+double nice_step(double range, int count);
+// The multiples of step from lo to hi (at most 100 of them), 0 written as 0.
+std::vector<double> ticks_between(double lo, double hi, double step);
+// A tick's value with the decimals its step needs; in powers of ten for steps of 1e5 or
+// more and below 1e-4.
+std::string tick_text(double v, double step);

@@ -133,6 +133,17 @@ TEST(svg_helpers, xml_text_widths_percentages_and_the_checker) {
   // Percentages divide first: eigenvalues near the largest doubles still give a number.
   EXPECT_EQ(percent_text(1e306, 4e306, 3), "25%");
   EXPECT_EQ(percent_text(1.7e308, 1.7e308, 3), "100%");
+  // Ticks: round steps, their multiples, and their values written short at any scale.
+  EXPECT_EQ(nice_step(9, 5), 2);
+  EXPECT_EQ(nice_step(0, 5), 1);
+  EXPECT_EQ(ticks_between(-1, 1.2, 0.5), (std::vector<double>{-1, -0.5, 0, 0.5, 1}));
+  EXPECT_TRUE(ticks_between(0, 1, 0).empty());
+  EXPECT_EQ(ticks_between(0, 1e300, 1e-300).size(), 100u);  // never endless
+  EXPECT_EQ(tick_text(-0.5, 0.5), "-0.5");
+  EXPECT_EQ(tick_text(1e-17, 0.5), "0");
+  EXPECT_EQ(tick_text(20, 10), "20");
+  EXPECT_EQ(tick_text(5e152, 1e152), "5e+152");
+  EXPECT_EQ(tick_text(1.5e-6, 5e-7), "1.5e-06");
 }
 
 // The text of the <g id="..."> element of an SVG (up to its closing tag; groups do not
@@ -442,6 +453,10 @@ std::vector<rendered> pictures() {
   add("mite-cca-2", with(mite, {"--method", "cca", "--scaling", "2", "--sites", "lc"}), {},
       {{"sites", 70}, {"species", 35}, {"variables", 11}});
   add("large", {"--y", "y.csv", "--x", "x.csv"}, large_table(), {{"sites", 2000}, {"species", 25}, {"variables", 2}});
+  // Scores near the largest doubles: the axis titles and ticks still numbers.
+  add("huge", {"--y", "y.csv"},
+      {{"y.csv", ",a,b,c\ns1,1e153,2e152,3e152\ns2,2e152,9e152,1e152\ns3,5e152,1e152,8e152\ns4,3e152,4e152,2e152\n"}},
+      {{"sites", 4}, {"species", 3}});
   // The README's example, the shipped dune table.
   const std::vector<std::string> shipped = {"--y", source_folder() + "/examples/dunes-species.csv", "--x",
                                             source_folder() + "/examples/dunes-env.csv"};
@@ -502,7 +517,7 @@ document.getElementById('result').textContent = lines.join('\n');
 TEST(figures_chromium, every_text_inside_none_overlapping_the_drawing_filling_the_canvas) {
   if (!have_chromium()) GTEST_SKIP() << "chromium is not installed";
   const std::vector<rendered> all = pictures();
-  ASSERT_EQ(all.size(), 11u * 2 + 1);  // biplot and scree plot each, and one tests.svg
+  ASSERT_EQ(all.size(), 12u * 2 + 1);  // biplot and scree plot each, and one tests.svg
   const std::string dir = run_batch("render-page", {"--version"}, {}).dir;
   std::string page = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body style=\"margin:0\">\n";
   for (const rendered& p : all) {
@@ -533,6 +548,8 @@ TEST(figures_chromium, every_text_inside_none_overlapping_the_drawing_filling_th
     ASSERT_TRUE(std::regex_search(line, m, std::regex("texts (\\d+) outside (\\d+) worst ([0-9.]+) fill ([0-9.-]+) ([0-9.-]+) groups (\\S*)")))
         << line;
     EXPECT_GT(std::stoi(m[1]), 5) << line;
+    EXPECT_EQ(p.svg.find("inf%"), std::string::npos) << p.name;
+    EXPECT_EQ(p.svg.find("nan%"), std::string::npos) << p.name;
     EXPECT_EQ(m[2], "0") << line;
     EXPECT_LE(std::stod(m[3]), 0.05) << line;
     if (p.groups.empty()) continue;
