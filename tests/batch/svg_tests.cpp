@@ -453,9 +453,10 @@ std::vector<rendered> pictures() {
   add("mite-cca-2", with(mite, {"--method", "cca", "--scaling", "2", "--sites", "lc"}), {},
       {{"sites", 70}, {"species", 35}, {"variables", 11}});
   add("large", {"--y", "y.csv", "--x", "x.csv"}, large_table(), {{"sites", 2000}, {"species", 25}, {"variables", 2}});
-  // Scores near the largest doubles: the axis titles and ticks still numbers.
+  // Eigenvalues near 1e307, whose percentage overflows if multiplied before dividing: the
+  // axis titles and ticks are still numbers.
   add("huge", {"--y", "y.csv"},
-      {{"y.csv", ",a,b,c\ns1,1e153,2e152,3e152\ns2,2e152,9e152,1e152\ns3,5e152,1e152,8e152\ns4,3e152,4e152,2e152\n"}},
+      {{"y.csv", ",a,b,c\ns1,1e154,2e153,3e153\ns2,2e153,9e153,1e153\ns3,5e153,1e153,8e153\ns4,3e153,4e153,2e153\n"}},
       {{"sites", 4}, {"species", 3}});
   // The README's example, the shipped dune table.
   const std::vector<std::string> shipped = {"--y", source_folder() + "/examples/dunes-species.csv", "--x",
