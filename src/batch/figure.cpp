@@ -27,7 +27,26 @@ figure_data figure_data_of(const batch_run& run, int a, int b) {
   figure_data d;
   d.title = picture_title(run);
   d.labels = o.labels;
+  d.total = run.result.total;
+  d.inertia_word = o.method == 1 ? "variance" : "inertia";
+  d.broken_stick = run.m == 0;
+  for (const named_analysis& n : run.analyses)
+    for (int j = 1; j <= n.axes->naxes; ++j)
+      d.eigenvalues.push_back({n.axis_name(j), n.axes->eigval[j - 1], n.axes->kind == 1});
+
+  if (run.tested) {
+    const std::string prefix = o.method == 1 ? "RDA" : "CCA";
+    for (const permutation_test& t : run.tests.tests) {
+      std::string title = t.name == "overall" ? "overall test"
+                          : t.name == "first" ? "first axis (" + prefix + "1)"
+                                              : "axis " + prefix + std::to_string(t.axis);
+      d.tests.push_back({title, t.f, t.p, t.permutations, t.permuted_f});
+    }
+  }
+
+  // The biplot's groups, when both axes exist.
   const plotted_axis ax = axis_of(run, a), ay = axis_of(run, b);
+  if (!ax.analysis || !ay.analysis) return d;
   d.x_title = axis_title(run, ax);
   d.y_title = axis_title(run, ay);
 
@@ -63,22 +82,5 @@ figure_data figure_data_of(const batch_run& run, int a, int b) {
     d.variables.arrows = true;
   }
   // The level centroids of factors join d.centroids when the run has them.
-
-  d.total = run.result.total;
-  d.inertia_word = o.method == 1 ? "variance" : "inertia";
-  d.broken_stick = run.m == 0;
-  for (const named_analysis& n : run.analyses)
-    for (int j = 1; j <= n.axes->naxes; ++j)
-      d.eigenvalues.push_back({n.axis_name(j), n.axes->eigval[j - 1], n.axes->kind == 1});
-
-  if (run.tested) {
-    const std::string prefix = o.method == 1 ? "RDA" : "CCA";
-    for (const permutation_test& t : run.tests.tests) {
-      std::string title = t.name == "overall" ? "overall test"
-                          : t.name == "first" ? "first axis (" + prefix + "1)"
-                                              : "axis " + prefix + std::to_string(t.axis);
-      d.tests.push_back({title, t.f, t.p, t.permutations, t.permuted_f});
-    }
-  }
   return d;
 }

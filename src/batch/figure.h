@@ -59,8 +59,8 @@ constexpr int label_limit = 80;
 constexpr int labels_kept = 20;
 
 // The figures' data of a run: axes a and b (from 1, counted over the analyses, canonical
-// first) of the biplot, both existing; the site scores, species and labels as the
-// run's options ask.
+// first) of the biplot (no biplot groups when one of them does not exist); the site
+// scores, species and labels as the run's options ask.
 figure_data figure_data_of(const batch_run& run, int a, int b);
 
 std::string biplot_svg(const figure_data& d);

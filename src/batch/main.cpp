@@ -263,12 +263,10 @@ int run_batch(const batch_options& o) {
   files[4].text = summary_json(run);
   if (run.tested) files[tests_index].text = tests_csv(run);
   // The figures: the biplot of two axes, the scree plot, the tests' null distributions.
-  if (axes > 0) {
-    const figure_data figures = figure_data_of(run, picture ? o.axis1 : 1, picture ? o.axis2 : 1);
-    if (picture) files.push_back({in_folder(o.out, "biplot.svg"), biplot_svg(figures), "", false});
-    files.push_back({in_folder(o.out, "eigenvalues.svg"), eigenvalues_svg(figures), "", false});
-    if (run.tested) files[tests_index + 1].text = tests_svg(figures);
-  }
+  const figure_data figures = figure_data_of(run, o.axis1, o.axis2);
+  if (picture) files.push_back({in_folder(o.out, "biplot.svg"), biplot_svg(figures), "", false});
+  if (axes > 0) files.push_back({in_folder(o.out, "eigenvalues.svg"), eigenvalues_svg(figures), "", false});
+  if (run.tested) files[tests_index + 1].text = tests_svg(figures);
 
   if (!o.force) {
     std::string there = first_existing(files);
