@@ -146,25 +146,35 @@ std::string biplot_svg(const figure_data& d) {
         if (g.data->arrows)
           for (double t = 0.7; t < 0.95; t += 0.05) placer.add_obstacle({px * t - 1.5, py * t - 1.5, px * t + 1.5, py * t + 1.5});
       }
-    // Labels: the variables first, then the species, the centroids and the sites; in a
-    // group the farthest from the origin first, where there is most room.
+    // Labels: the variables' first, then every other from the farthest from the origin
+    // (in the plot's units), where there is most room, inwards.
     L.labels.resize(groups.size());
-    for (std::size_t gi = groups.size(); gi-- > 0;) {
+    struct labelled_point {
+      std::size_t g;
+      int k;
+      bool first;
+      double r2;
+    };
+    std::vector<labelled_point> order;
+    for (std::size_t gi = 0; gi < groups.size(); ++gi) {
       const drawn_group& g = groups[gi];
       L.labels[gi].resize(g.x.size());
-      std::vector<int> order;
       for (std::size_t k = 0; k < g.x.size(); ++k)
-        if (g.labelled[k]) order.push_back(static_cast<int>(k));
-      auto r2 = [&](int k) { return g.x[k] * g.x[k] + g.y[k] * g.y[k]; };
-      std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return r2(a) > r2(b); });
-      for (int k : order) {
-        label_request q{g.x[k] * s, -g.y[k] * s, g.data->arrows ? 2.0 : g.style.marker,
-                        label_width(g.data->points[k].name), label_height()};
-        const double length = std::sqrt(q.px * q.px + q.py * q.py);
-        if (g.data->arrows && length > 0) q.arrow = true, q.ux = q.px / length, q.uy = q.py / length;
-        L.labels[gi][k] = placer.place(q);
-        grow(L.labels[gi][k].b);
-      }
+        if (g.labelled[k])
+          order.push_back({gi, static_cast<int>(k), g.data == &d.variables, g.x[k] * g.x[k] + g.y[k] * g.y[k]});
+    }
+    std::stable_sort(order.begin(), order.end(), [](const labelled_point& a, const labelled_point& b) {
+      return a.first != b.first ? a.first : a.r2 > b.r2;
+    });
+    for (const labelled_point& o : order) {
+      const drawn_group& g = groups[o.g];
+      const int k = o.k;
+      label_request q{g.x[k] * s, -g.y[k] * s, g.data->arrows ? 2.0 : g.style.marker,
+                      label_width(g.data->points[k].name), label_height()};
+      const double length = std::sqrt(q.px * q.px + q.py * q.py);
+      if (g.data->arrows && length > 0) q.arrow = true, q.ux = q.px / length, q.uy = q.py / length;
+      L.labels[o.g][k] = placer.place(q);
+      grow(L.labels[o.g][k].b);
     }
     return L;
   };
