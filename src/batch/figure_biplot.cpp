@@ -146,6 +146,7 @@ std::string biplot_svg(const figure_data& d) {
         if (g.data->arrows)
           for (double t = 0.7; t < 0.95; t += 0.05) placer.add_obstacle({px * t - 1.5, py * t - 1.5, px * t + 1.5, py * t + 1.5});
       }
+    placer.set_width(L.extent.x0, L.extent.x1);
     // Labels: the variables' first, then every other from the farthest from the origin
     // (in the plot's units), where there is most room, inwards.
     L.labels.resize(groups.size());
@@ -182,7 +183,8 @@ std::string biplot_svg(const figure_data& d) {
   // The scale: the larger side of the scores about 300 units at first, then as large as
   // the widest canvas allows with the labels (which stick out by about the same whatever
   // the scale), the points at most 500 units high. The largest layout that fits is kept;
-  // labels too long for any width leave the first, and the canvas is then wider.
+  // labels too long for any width leave the one that came nearest, and the canvas is
+  // then wider.
   const double side_margins = 64;  // left (ticks, axis title) and right of the frame, about
   const double most = 500 / yr;
   layout L = lay_out(std::min(300 / std::max(xr, yr), most));
@@ -198,6 +200,17 @@ std::string biplot_svg(const figure_data& d) {
     L = lay_out(next);
     if (canvas_width(L) <= widest_canvas && (!fits || L.s > best.s)) best = L, fits = true;
     else if (!fits) best = L;
+  }
+  // Labels crowded at one scale may find room at a larger one: scan down from the
+  // scale at which the points alone fill the width, keeping the first that fits if it
+  // is larger.
+  const double top_scale = std::min((widest_canvas - side_margins) / xr, most);
+  for (double t = top_scale, k = 0; k < 12 && t > best.s * 1.01; t *= 0.9, ++k) {
+    layout trial = lay_out(t);
+    if (canvas_width(trial) <= widest_canvas) {
+      best = trial;
+      break;
+    }
   }
   L = best;
   const double s = L.s;

@@ -116,11 +116,15 @@ box padded(const box& b) { return {b.x0 - pad, b.y0 - pad, b.x1 + pad, b.y1 + pa
 label_place label_placer::place(const label_request& r) {
   const std::vector<label_place> candidates = candidates_of(r, 24);
   const label_place* chosen = nullptr;
-  for (const label_place& c : candidates)
-    if (!labels_.hits(padded(c.b)) && !obstacles_.hits(c.b)) {
-      chosen = &c;
-      break;
-    }
+  constexpr std::size_t near = 4 * 9;  // the candidates of the first four rings, about
+  for (std::size_t k = 0; k < candidates.size() && k < near && !chosen; ++k) {
+    const label_place& c = candidates[k];
+    if (c.b.x0 >= x0_ && c.b.x1 <= x1_ && !labels_.hits(padded(c.b)) && !obstacles_.hits(c.b)) chosen = &c;
+  }
+  for (std::size_t k = 0; k < candidates.size() && !chosen; ++k) {
+    const label_place& c = candidates[k];
+    if (!labels_.hits(padded(c.b)) && !obstacles_.hits(c.b)) chosen = &c;
+  }
   if (!chosen)
     for (const label_place& c : candidates)
       if (!labels_.hits(padded(c.b))) {

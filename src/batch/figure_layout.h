@@ -48,13 +48,17 @@ struct label_place {
 
 // Places labels one after another, each at the first of its candidate places (beside
 // the point, then in rings farther out) that overlaps no label placed before it, no
-// marker and no other obstacle; failing that, the first that overlaps no label; failing
-// that, the one that overlaps the labels least. Deterministic: the result depends on the
+// marker and no other obstacle, those within the drawing's width first among the near
+// rings; failing that, the first that overlaps no label; failing that, the one that
+// overlaps the labels least. Deterministic: the result depends on the
 // order of the requests and obstacles only.
 class label_placer {
  public:
   explicit label_placer(double cell = 24) : obstacles_{cell, {}, {}}, labels_{cell, {}, {}} {}
   void add_obstacle(const box& b);  // a marker or a tip: labels keep off it
+  // From the left to the right of these, a label is preferred that does not widen the
+  // drawing, if one within a few rings of its point is free.
+  void set_width(double x0, double x1) { x0_ = x0, x1_ = x1; }
   label_place place(const label_request& r);
   // Whether b overlaps no label placed and no obstacle.
   bool is_free(const box& b) const;
@@ -70,4 +74,5 @@ class label_placer {
     double overlap_area(const box& b) const;
   };
   grid obstacles_, labels_;
+  double x0_ = -1e300, x1_ = 1e300;
 };
