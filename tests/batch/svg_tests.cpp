@@ -350,6 +350,12 @@ TEST(biplot_svg, large_groups_and_centroids) {
   EXPECT_NE(legend.find(">variables \xC3\x97 "), std::string::npos) << legend;
   d.labels = 1;
   EXPECT_EQ(count_of(group_text(biplot_svg(d), "sites-labels"), "<text"), 2000);
+  // auto: 80 points are all labelled, 81 are not.
+  d.labels = 0;
+  d.sites.points.resize(81);
+  EXPECT_EQ(count_of(group_text(biplot_svg(d), "sites-labels"), "<text"), labels_kept);
+  d.sites.points.resize(80);
+  EXPECT_EQ(count_of(group_text(biplot_svg(d), "sites-labels"), "<text"), 80);
   d.labels = 2;
   const std::string none = biplot_svg(d);
   EXPECT_EQ(count_of(none, "-labels\""), 3);
