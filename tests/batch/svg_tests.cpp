@@ -523,6 +523,9 @@ document.getElementById('result').textContent = lines.join('\n');
 
 TEST(figures_chromium, every_text_inside_none_overlapping_the_drawing_filling_the_canvas) {
   if (!have_chromium()) GTEST_SKIP() << "chromium is not installed";
+  // The layout measures text in DejaVu Sans; in another font the boxes are not those.
+  if (std::system("fc-list 'DejaVu Sans' 2> /dev/null | grep -q .") != 0)
+    GTEST_SKIP() << "the figures' font, DejaVu Sans (Debian: fonts-dejavu-core), is not installed";
   const std::vector<rendered> all = pictures();
   ASSERT_EQ(all.size(), 12u * 2 + 1);  // biplot and scree plot each, and one tests.svg
   const std::string dir = run_batch("render-page", {"--version"}, {}).dir;
