@@ -50,14 +50,14 @@ struct label_place {
 // the point, then in rings farther out) that overlaps no label placed before it, no
 // marker and no other obstacle, those within the drawing's width first among the near
 // rings; failing that, the first that overlaps no label; failing that, the one that
-// overlaps the labels least. Deterministic: the result depends on the
-// order of the requests and obstacles only.
+// overlaps the labels least. Deterministic: the result depends on the order of the
+// requests and obstacles only.
 class label_placer {
  public:
   explicit label_placer(double cell = 24) : obstacles_{cell, {}, {}}, labels_{cell, {}, {}} {}
   void add_obstacle(const box& b);  // a marker or a tip: labels keep off it
-  // From the left to the right of these, a label is preferred that does not widen the
-  // drawing, if one within a few rings of its point is free.
+  // The drawing's width, from x0 to x1: a near place within it is preferred to one that
+  // would widen the drawing.
   void set_width(double x0, double x1) { x0_ = x0, x1_ = x1; }
   label_place place(const label_request& r);
   // Whether b overlaps no label placed and no obstacle.
