@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "analysis/ordinate.h"
-#include "batch/csv.h"
+#include "input/csv.h"
 #include "input/datafile.h"
 #include "batch/messages.h"
-#include "batch/names.h"
+#include "input/names.h"
 #include "batch/options.h"
 #include "batch/outfiles.h"
 #include "batch/progress.h"

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "analysis/ordinate.h"
-#include "batch/csv.h"
-#include "batch/names.h"
+#include "input/csv.h"
+#include "input/names.h"
 #include "input/datafile.h"
 #include "textio/texts.h"
 

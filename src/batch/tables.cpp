@@ -4,7 +4,7 @@
 
 #include <charconv>
 
-#include "batch/csv.h"
+#include "input/csv.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // The CSV reader and the matching of the tables by name: what spreadsheets and R
 // write is read, and every refused input names its line, column and cell.
-#include "batch/csv.h"
+#include "input/csv.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "batch/names.h"
+#include "input/names.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "analysis/ordinate.h"
 #include "analysis/permtest.h"
 #include "batch/batch_support.h"
-#include "batch/csv.h"
+#include "input/csv.h"
 #include "batch/progress.h"
 #include "support/test_support.h"
 

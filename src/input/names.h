@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/csv.h"
+#include "input/csv.h"
 
 enum class name_fault_kind {
   none,

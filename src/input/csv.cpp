@@ -1,7 +1,7 @@
 // The CSV reader: the text is split into records of fields in one pass (the quoting
 // rules decide where a record ends, not the line ends), then the header gives the
 // column names and every other record one object.
-#include "batch/csv.h"
+#include "input/csv.h"
 
 #include <charconv>
 #include <cmath>

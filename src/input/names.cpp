@@ -1,4 +1,4 @@
-#include "batch/names.h"
+#include "input/names.h"
 
 #include <unordered_map>
 
