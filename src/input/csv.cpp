@@ -1,11 +1,14 @@
-// The CSV reader: the text is split into records of fields in one pass (the quoting
-// rules decide where a record ends, not the line ends), then the header gives the
-// column names and every other record one object.
+// The CSV reader: the text is read one record at a time (the quoting rules decide
+// where a record ends, not the line ends) into fields that are reused from record to
+// record; the header gives the column names, and every other record one object whose
+// numbers go straight into the table's array.
 #include "input/csv.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <system_error>
 
 namespace {
@@ -15,14 +18,23 @@ struct field {
   bool quoted = false;
 };
 
+// The fields of one record; `count` of them are in use, the others kept for reuse.
 struct record {
   std::vector<field> fields;
-  int line = 0;
+  std::size_t count = 0;
+  std::int64_t line = 0;
+  field& add() {
+    if (count == fields.size()) fields.emplace_back();
+    field& f = fields[count++];
+    f.text.clear();
+    f.quoted = false;
+    return f;
+  }
 };
 
 // The most frequent separator in the header line, outside quotes; 0 when none is there.
 char detect_separator(const std::string& text, std::size_t start) {
-  int comma = 0, semicolon = 0, tab = 0;
+  std::int64_t comma = 0, semicolon = 0, tab = 0;
   bool quoted = false;
   for (std::size_t k = start; k < text.size(); ++k) {
     char c = text[k];
@@ -49,80 +61,98 @@ std::string trimmed(const std::string& s, char separator) {
   return s.substr(b, e - b);
 }
 
-// Splits text into records. Returns false with fault set on a quoting error.
-bool split_records(const std::string& text, std::size_t start, char separator,
-                   std::vector<record>& records, csv_fault& fault) {
-  std::size_t k = start;
-  int line = 1;
-  const std::size_t size = text.size();
-  while (k < size) {
-    record r;
-    r.line = line;
-    bool end_of_record = false;
-    while (!end_of_record) {
-      field f;
+// Reads the records of text one at a time.
+class record_reader {
+ public:
+  record_reader(const std::string& text, std::size_t start, char separator)
+      : text_(text), k_(start), separator_(separator) {}
+
+  // The next record that is not an empty line into r; false at the end of the text or
+  // on a quoting error (then fault is set).
+  bool next(record& r, csv_fault& fault) {
+    while (k_ < text_.size()) {
+      if (!one(r, fault)) return false;
+      bool empty_line = r.count == 1 && !r.fields[0].quoted && trimmed(r.fields[0].text, separator_).empty();
+      if (!empty_line) return true;
+    }
+    return false;
+  }
+
+ private:
+  bool one(record& r, csv_fault& fault) {
+    const std::size_t size = text_.size();
+    r.count = 0;
+    r.line = line_;
+    for (;;) {
+      field& f = r.add();
+      const std::int64_t column = static_cast<std::int64_t>(r.count);
       // Blanks before an opening quote belong to no field.
-      std::size_t q = k;
-      while (q < size && is_blank(text[q]) && text[q] != separator) ++q;
-      if (q < size && text[q] == '"') {
+      std::size_t q = k_;
+      while (q < size && is_blank(text_[q]) && text_[q] != separator_) ++q;
+      if (q < size && text_[q] == '"') {
         f.quoted = true;
-        int opened = line;
-        k = q + 1;
+        const std::int64_t opened = line_;
+        k_ = q + 1;
         for (;;) {
-          if (k >= size) {
-            fault.kind = csv_fault_kind::unterminated_quote;
-            fault.line = opened;
-            fault.column = static_cast<int>(r.fields.size()) + 1;
-            return false;
-          }
-          char c = text[k];
+          if (k_ >= size) return refuse(fault, csv_fault_kind::unterminated_quote, opened, column);
+          char c = text_[k_];
           if (c == '"') {
-            if (k + 1 < size && text[k + 1] == '"') {
+            if (k_ + 1 < size && text_[k_ + 1] == '"') {
               f.text += '"';
-              k += 2;
+              k_ += 2;
               continue;
             }
-            ++k;
+            ++k_;
             break;
           }
-          if (c == '\n') ++line;
+          if (c == '\n') ++line_;
           f.text += c;
-          ++k;
+          ++k_;
         }
-        while (k < size && is_blank(text[k]) && text[k] != separator) ++k;
-        if (k < size && text[k] != separator && text[k] != '\n' && text[k] != '\r') {
-          fault.kind = csv_fault_kind::text_after_quote;
-          fault.line = line;
-          fault.column = static_cast<int>(r.fields.size()) + 1;
-          return false;
-        }
+        while (k_ < size && is_blank(text_[k_]) && text_[k_] != separator_) ++k_;
+        if (k_ < size && text_[k_] != separator_ && text_[k_] != '\n' && text_[k_] != '\r')
+          return refuse(fault, csv_fault_kind::text_after_quote, line_, column);
       } else {
-        while (k < size && text[k] != separator && text[k] != '\n' && text[k] != '\r') {
-          if (text[k] == '"') {
-            fault.kind = csv_fault_kind::stray_quote;
-            fault.line = line;
-            fault.column = static_cast<int>(r.fields.size()) + 1;
-            return false;
-          }
-          f.text += text[k++];
+        const std::size_t begin = k_;
+        while (k_ < size && text_[k_] != separator_ && text_[k_] != '\n' && text_[k_] != '\r') {
+          if (text_[k_] == '"') return refuse(fault, csv_fault_kind::stray_quote, line_, column);
+          ++k_;
         }
+        f.text.assign(text_, begin, k_ - begin);
       }
-      r.fields.push_back(std::move(f));
-      if (k < size && text[k] == separator) {
-        ++k;
+      if (k_ < size && text_[k_] == separator_) {
+        ++k_;
         continue;
       }
       // A line end (CRLF, LF or a lone CR) or the end of the text ends the record.
-      if (k < size && text[k] == '\r') ++k;
-      if (k < size && text[k] == '\n') ++k;
-      ++line;
-      end_of_record = true;
+      if (k_ < size && text_[k_] == '\r') ++k_;
+      if (k_ < size && text_[k_] == '\n') ++k_;
+      ++line_;
+      return true;
     }
-    bool empty_line = r.fields.size() == 1 && !r.fields[0].quoted &&
-                      trimmed(r.fields[0].text, separator).empty();
-    if (!empty_line) records.push_back(std::move(r));
   }
-  return true;
+
+  bool refuse(csv_fault& fault, csv_fault_kind kind, std::int64_t line, std::int64_t column) {
+    fault.kind = kind;
+    fault.line = line;
+    fault.column = column;
+    k_ = text_.size();
+    return false;
+  }
+
+  const std::string& text_;
+  std::size_t k_;
+  char separator_;
+  std::int64_t line_ = 1;
+};
+
+// The records after the header can be no more than the line ends after it, plus one:
+// the array of values is sized once to that bound.
+std::size_t records_bound(const std::string& text, std::size_t from) {
+  std::size_t ends = 0;
+  for (std::size_t k = from; k < text.size(); ++k)
+    if (text[k] == '\n' || (text[k] == '\r' && (k + 1 == text.size() || text[k + 1] != '\n'))) ++ends;
+  return ends + 1;
 }
 
 }  // namespace
@@ -156,14 +186,15 @@ csv_fault_kind parse_cell(const std::string& cell, bool decimal_comma, double& v
   return csv_fault_kind::none;
 }
 
-bool read_csv(const std::string& text, char separator, csv_table& table, csv_fault& fault) {
+bool read_csv(const std::string& text, char separator, csv_table& table, csv_fault& fault,
+              const csv_options& options) {
   table = csv_table{};
   fault = csv_fault{};
   std::size_t start = 0;
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) start = 3;
   // Empty lines before the header do not count as a header.
   std::size_t probe = start;
-  int header_line = 1;
+  std::int64_t header_line = 1;
   while (probe < text.size() && (text[probe] == '\n' || text[probe] == '\r' || is_blank(text[probe]))) {
     if (text[probe] == '\n') ++header_line;
     ++probe;
@@ -179,40 +210,43 @@ bool read_csv(const std::string& text, char separator, csv_table& table, csv_fau
     return false;
   }
   table.separator = separator;
-  std::vector<record> records;
-  if (!split_records(text, start, separator, records, fault)) return false;
+  record_reader reader(text, start, separator);
+  record r;
+  if (!reader.next(r, fault)) return false;  // a quoting error in the header
 
-  const record& header = records.front();
-  const int width = static_cast<int>(header.fields.size());
+  const std::size_t width = r.count;
+  table.header_line = r.line;
   if (width < 2) {
     fault.kind = csv_fault_kind::no_columns;
-    fault.line = header.line;
+    fault.line = r.line;
     return false;
   }
-  table.corner = header.fields[0].quoted ? header.fields[0].text : trimmed(header.fields[0].text, separator);
-  for (int j = 1; j < width; ++j) {
-    const field& f = header.fields[j];
+  table.corner = r.fields[0].quoted ? r.fields[0].text : trimmed(r.fields[0].text, separator);
+  for (std::size_t j = 1; j < width; ++j) {
+    const field& f = r.fields[j];
     table.columns.push_back(f.quoted ? f.text : trimmed(f.text, separator));
   }
-  const int n = static_cast<int>(records.size()) - 1;
-  if (n < 1) {
-    fault.kind = csv_fault_kind::no_rows;
-    fault.line = header.line;
-    return false;
+  const std::size_t p = width - 1;
+  // Values go into columns of `bound` rows, squeezed to the rows read at the end.
+  const std::size_t bound = records_bound(text, start);
+  if (bound > std::numeric_limits<std::size_t>::max() / sizeof(double) / p) throw std::bad_alloc();
+  table.values.assign(bound * p, 0.0);
+  if (options.text_cells) {
+    table.cells.resize(bound * p);
+    table.quoted.assign(bound * p, 0);
   }
-  const int p = width - 1;
-  table.values.assign(static_cast<std::size_t>(n) * p, 0.0);
   const bool decimal_comma = separator == ';';
-  for (int i = 0; i < n; ++i) {
-    const record& r = records[i + 1];
+  const double missing = std::numeric_limits<double>::quiet_NaN();
+  std::size_t n = 0;
+  while (reader.next(r, fault)) {
     const field& name = r.fields[0];
     std::string row_name = name.quoted ? name.text : trimmed(name.text, separator);
-    if (static_cast<int>(r.fields.size()) != width) {
+    if (r.count != width) {
       fault.kind = csv_fault_kind::ragged_row;
       fault.line = r.line;
       fault.row_name = row_name;
-      fault.fields = static_cast<int>(r.fields.size());
-      fault.expected = width;
+      fault.fields = static_cast<std::int64_t>(r.count);
+      fault.expected = static_cast<std::int64_t>(width);
       return false;
     }
     if (row_name.empty()) {
@@ -221,22 +255,56 @@ bool read_csv(const std::string& text, char separator, csv_table& table, csv_fau
       fault.column = 1;
       return false;
     }
-    for (int j = 0; j < p; ++j) {
+    for (std::size_t j = 0; j < p; ++j) {
+      const field& cell = r.fields[j + 1];
+      const std::size_t at = j * bound + n;
       double v = 0;
-      csv_fault_kind k = parse_cell(r.fields[j + 1].text, decimal_comma, v);
-      if (k != csv_fault_kind::none) {
+      csv_fault_kind k = parse_cell(cell.text, decimal_comma, v);
+      if (k == csv_fault_kind::missing_value && options.missing_allowed) {
+        v = missing;
+        table.any_missing = true;
+      } else if (k == csv_fault_kind::not_a_number && options.text_cells) {
+        v = missing;
+      } else if (k != csv_fault_kind::none) {
         fault.kind = k;
         fault.line = r.line;
-        fault.column = j + 2;
+        fault.column = static_cast<std::int64_t>(j) + 2;
         fault.column_name = table.columns[j];
         fault.row_name = row_name;
-        fault.text = r.fields[j + 1].text;
+        fault.text = cell.text;
         return false;
       }
-      table.values[static_cast<std::size_t>(j) * n + i] = v;
+      table.values[at] = v;
+      if (options.text_cells) {
+        table.cells[at] = cell.text;
+        table.quoted[at] = cell.quoted ? 1 : 0;
+      }
     }
     table.rows.push_back(std::move(row_name));
     table.lines.push_back(r.line);
+    ++n;
+  }
+  if (fault.kind != csv_fault_kind::none) return false;
+  if (n < 1) {
+    fault.kind = csv_fault_kind::no_rows;
+    fault.line = table.header_line;
+    return false;
+  }
+  // Column j moves from j * bound to j * n: forward, so nothing is read after it is overwritten.
+  if (n < bound) {
+    for (std::size_t j = 1; j < p; ++j)
+      for (std::size_t i = 0; i < n; ++i) {
+        table.values[j * n + i] = table.values[j * bound + i];
+        if (options.text_cells) {
+          table.cells[j * n + i] = std::move(table.cells[j * bound + i]);
+          table.quoted[j * n + i] = table.quoted[j * bound + i];
+        }
+      }
+    table.values.resize(n * p);
+    if (options.text_cells) {
+      table.cells.resize(n * p);
+      table.quoted.resize(n * p);
+    }
   }
   return true;
 }

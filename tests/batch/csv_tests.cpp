@@ -23,7 +23,7 @@ TEST(read_csv, reads_what_spreadsheets_and_r_write) {
   EXPECT_EQ(t.corner, "");
   EXPECT_EQ(t.columns, (std::vector<std::string>{"Sp A", "Sp, B"}));
   EXPECT_EQ(t.rows, (std::vector<std::string>{"s1", "s2"}));
-  EXPECT_EQ(t.lines, (std::vector<int>{2, 3}));
+  EXPECT_EQ(t.lines, (std::vector<std::int64_t>{2, 3}));
   EXPECT_EQ(t.values, (std::vector<double>{1, 0, 2.5, -0.03}));  // column by column
   EXPECT_EQ(t.separator, ',');
 
@@ -36,13 +36,13 @@ TEST(read_csv, reads_what_spreadsheets_and_r_write) {
   t = read_ok("\tx\ty\n\nA\t 1 \t+2\n\nB\t3\t4\n\n");
   EXPECT_EQ(t.separator, '\t');
   EXPECT_EQ(t.rows, (std::vector<std::string>{"A", "B"}));
-  EXPECT_EQ(t.lines, (std::vector<int>{3, 5}));
+  EXPECT_EQ(t.lines, (std::vector<std::int64_t>{3, 5}));
   EXPECT_EQ(t.values, (std::vector<double>{1, 3, 2, 4}));
 
   // A quoted field may hold line ends and doubled quotes; lines count on.
   t = read_ok("id,v\n\"two\nlines\",1\n\"say \"\"hi\"\"\",2\n");
   EXPECT_EQ(t.rows, (std::vector<std::string>{"two\nlines", "say \"hi\""}));
-  EXPECT_EQ(t.lines, (std::vector<int>{2, 4}));
+  EXPECT_EQ(t.lines, (std::vector<std::int64_t>{2, 4}));
 
   // The separator given overrides the header's count.
   t = read_ok("a;b,c\nr;1,2\n", ';');
