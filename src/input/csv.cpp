@@ -155,7 +155,61 @@ std::size_t records_bound(const std::string& text, std::size_t from) {
   return ends + 1;
 }
 
+std::string latin1_to_utf8(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// A name as the table keeps it: checked as UTF-8, or turned from Latin-1 into UTF-8.
+bool take_name(std::string& name, const csv_options& options, csv_fault& fault, std::int64_t line,
+               std::int64_t column) {
+  if (options.latin1) {
+    name = latin1_to_utf8(name);
+    return true;
+  }
+  if (valid_utf8(name)) return true;
+  fault.kind = csv_fault_kind::not_utf8;
+  fault.line = line;
+  fault.column = column;
+  fault.text = name;
+  return false;
+}
+
 }  // namespace
+
+bool valid_utf8(const std::string& text) {
+  const std::size_t size = text.size();
+  for (std::size_t k = 0; k < size;) {
+    const unsigned char c = static_cast<unsigned char>(text[k]);
+    if (c < 0x80) {
+      ++k;
+      continue;
+    }
+    std::size_t extra;
+    std::uint32_t code, least;
+    if (c >= 0xC2 && c <= 0xDF) extra = 1, code = c & 0x1F, least = 0x80;
+    else if (c >= 0xE0 && c <= 0xEF) extra = 2, code = c & 0x0F, least = 0x800;
+    else if (c >= 0xF0 && c <= 0xF4) extra = 3, code = c & 0x07, least = 0x10000;
+    else return false;
+    for (std::size_t e = 1; e <= extra; ++e) {
+      if (k + e >= size) return false;
+      const unsigned char d = static_cast<unsigned char>(text[k + e]);
+      if ((d & 0xC0) != 0x80) return false;
+      code = (code << 6) | (d & 0x3F);
+    }
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    k += extra + 1;
+  }
+  return true;
+}
 
 csv_fault_kind parse_cell(const std::string& cell, bool decimal_comma, double& value) {
   std::string s = trimmed(cell, 0);
@@ -222,9 +276,11 @@ bool read_csv(const std::string& text, char separator, csv_table& table, csv_fau
     return false;
   }
   table.corner = r.fields[0].quoted ? r.fields[0].text : trimmed(r.fields[0].text, separator);
+  if (!take_name(table.corner, options, fault, r.line, 1)) return false;
   for (std::size_t j = 1; j < width; ++j) {
     const field& f = r.fields[j];
     table.columns.push_back(f.quoted ? f.text : trimmed(f.text, separator));
+    if (!take_name(table.columns.back(), options, fault, r.line, static_cast<std::int64_t>(j) + 1)) return false;
   }
   const std::size_t p = width - 1;
   // Values go into columns of `bound` rows, squeezed to the rows read at the end.
@@ -255,6 +311,7 @@ bool read_csv(const std::string& text, char separator, csv_table& table, csv_fau
       fault.column = 1;
       return false;
     }
+    if (!take_name(row_name, options, fault, r.line, 1)) return false;
     for (std::size_t j = 0; j < p; ++j) {
       const field& cell = r.fields[j + 1];
       const std::size_t at = j * bound + n;
@@ -277,6 +334,11 @@ bool read_csv(const std::string& text, char separator, csv_table& table, csv_fau
       table.values[at] = v;
       if (options.text_cells) {
         table.cells[at] = cell.text;
+        if (!take_name(table.cells[at], options, fault, r.line, static_cast<std::int64_t>(j) + 2)) {
+          fault.column_name = table.columns[j];
+          fault.row_name = row_name;
+          return false;
+        }
         table.quoted[at] = cell.quoted ? 1 : 0;
       }
     }

@@ -31,6 +31,9 @@ struct csv_table {
 struct csv_options {
   bool text_cells = false;       // keep the cells' text; a cell that is no number is no fault
   bool missing_allowed = false;  // NA and empty cells are read as NaN, not refused
+  // Names (and text cells) are UTF-8, and one that is not is refused; with latin1 they
+  // are Latin-1 and turned into UTF-8.
+  bool latin1 = false;
 };
 
 enum class csv_fault_kind {
@@ -47,6 +50,7 @@ enum class csv_fault_kind {
   missing_value,       // NA or an empty cell
   not_a_number,        // a cell that is no number
   not_finite,          // a number too large for a double, or inf / nan
+  not_utf8,            // a name (or text cell) that is not valid UTF-8
 };
 
 struct csv_fault {
@@ -55,7 +59,7 @@ struct csv_fault {
   std::int64_t column = 0;   // 1-based field (1 is the names column), or 0
   std::string column_name;   // header of that column, when known
   std::string row_name;      // name of the object of that row, when known
-  std::string text;          // the cell as read (not_a_number, not_finite)
+  std::string text;          // the cell as read (not_a_number, not_finite, not_utf8)
   std::int64_t fields = 0;   // ragged_row: the fields found
   std::int64_t expected = 0; // ragged_row: the fields of the header
 };
@@ -66,6 +70,9 @@ struct csv_fault {
 // Returns false with fault set at the first problem.
 bool read_csv(const std::string& text, char separator, csv_table& table, csv_fault& fault,
               const csv_options& options = {});
+
+// Whether text is valid UTF-8 (no overlong forms, no surrogates, at most U+10FFFF).
+bool valid_utf8(const std::string& text);
 
 // One number of a cell, as read_csv converts it: blanks around it and a leading '+' are
 // allowed; with decimal_comma, one ',' stands for the decimal point. Returns the kind
