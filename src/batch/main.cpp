@@ -405,9 +405,24 @@ int run_batch(const batch_options& o) {
   if (o.orient) orient_axes(run.result, run.p, run.n);
   if (o.vegan_scores) to_vegan_scale(run.result, o.method, o.scaling, run.n);
   name_analyses(run);
-  if (o.method == 1) rda_r_squared(run);
-  else if (run.tested && !run.tests.tests.empty() && run.tests.tests[0].name == "overall")
-    cca_r_squared(run, run.tests.tests[0]);
+  if (o.method == 1) {
+    rda_r_squared(run);
+  } else if (run.result.has_canonical && !run.used.empty()) {
+    // The adjusted R2 of CCA comes from permuted data: those of the overall test, or
+    // 999 permutations of the seed drawn for it alone.
+    if (run.tested && !run.tests.tests.empty() && run.tests.tests[0].name == "overall") {
+      cca_r_squared(run, run.tests.tests[0]);
+    } else {
+      permtest_options t;
+      t.permutations = 999;
+      t.seed = o.seed;
+      t.threads = o.threads;
+      t.overall = true;
+      t.first = false;
+      const permtest_result pr = permtest(in, run.result, t);
+      if (pr.status == permtest_status::done && !pr.tests.empty()) cca_r_squared(run, pr.tests[0]);
+    }
+  }
 
   const int axes = axis_count(run);
   bool picture = axes >= 2;

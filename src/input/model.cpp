@@ -122,7 +122,11 @@ bool code_model(const csv_table& t, const std::vector<int>& rows, const model_sp
     for (std::size_t k = 0; k < f.levels.size(); ++k) index[f.levels[k]] = static_cast<int>(k);
     for (const std::string& level : site_level) f.level.push_back(index[level]);
     if (f.levels.size() < 2) {
+      // A column of zeros under the factor's name, in its place: constant, so left out
+      // where vegan's alias() names it.
       model.one_level.push_back(f.name);
+      model.names.push_back(f.name);
+      model.x.insert(model.x.end(), static_cast<std::size_t>(n), 0.0);
     } else {
       f.first_dummy = static_cast<int>(model.names.size());
       for (std::size_t k = 1; k < f.levels.size(); ++k) {

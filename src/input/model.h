@@ -28,7 +28,9 @@ struct model_factor {
 
 struct coded_model {
   int n = 0;
-  std::vector<std::string> names;  // coded columns: numbers as they are, then dummies in place
+  // Coded columns in the table's order: numbers as they are, a factor's dummies in its
+  // place, and a single-level factor as a column of zeros under its own name.
+  std::vector<std::string> names;
   std::vector<double> x;           // n x names.size(), column by column
   std::vector<model_factor> factors;   // every factor, in the table's order
   std::vector<std::string> one_level;  // factors left out with a single level
