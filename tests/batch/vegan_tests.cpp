@@ -236,8 +236,8 @@ TEST(batch_and_vegan, tables_as_write_csv_writes_them) {
       {"cca_mite_full", "mite.csv", "mite_env_full.csv", "householder"},
       {"rda_BCI", "BCI.csv", "BCI_env.csv", "svd"},
       {"cca_BCI", "BCI.csv", "BCI_env.csv", "householder"},
-      {"rda_vare_np", "varespec.csv", "varechem_np.csv", "householder"},
-      {"cca_vare_np", "varespec.csv", "varechem_np.csv", "svd"},
+      {"rda_varechem_np", "varespec.csv", "varechem_np.csv", "householder"},
+      {"cca_varechem_np", "varespec.csv", "varechem_np.csv", "svd"},
   };
   for (const table_case& c : cases) check_table_case(c);
 }
