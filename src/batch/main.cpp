@@ -427,8 +427,7 @@ int run_batch(const batch_options& o) {
   const int axes = axis_count(run);
   bool picture = axes >= 2;
   if (picture && (o.axis1 > axes || o.axis2 > axes))
-    fail(status_io, say(axes == 1 ? msg::too_few_axes_one : msg::too_few_axes, lang,
-                        {std::to_string(o.axis1), std::to_string(o.axis2), std::to_string(axes)}));
+    fail(status_io, say(msg::too_few_axes, lang, {std::to_string(o.axis1), std::to_string(o.axis2), std::to_string(axes)}));
   if (axes == 0) warn(say(msg::no_axes, lang));
   else if (!picture) warn(say(msg::no_picture, lang));
 
