@@ -164,6 +164,8 @@ const bilingual bad_exponent{"exposant invalide: '{1}'", "bad exponent: '{1}'"};
 const bilingual bad_repeat{"facteur de repetition invalide: '{1}'", "bad repeat count: '{1}'"};
 const bilingual count_range{"nombre hors des limites: '{1}'", "count out of range: '{1}'"};
 const bilingual data_not_finite{"valeur non finie: '{1}'", "value not finite: '{1}'"};
+const bilingual data_too_large{"valeur trop grande pour un nombre en double precision (non finie)",
+                               "value too large for a double-precision number (not finite)"};
 const bilingual too_many{"{1}: trop de valeurs pour ce programme", "{1}: too many values for this program"};
 
 }  // namespace
@@ -180,7 +182,10 @@ std::string data_message(const data_error& e, const std::string& file, int lang)
     case data_fault::bad_exponent: what = say(bad_exponent, lang, {e.text}); break;
     case data_fault::bad_repeat: what = say(bad_repeat, lang, {e.text}); break;
     case data_fault::count_out_of_range: what = say(count_range, lang, {e.text}); break;
-    case data_fault::not_finite: what = say(data_not_finite, lang, {e.text}); break;
+    case data_fault::not_finite:
+      // The data-file reader keeps no text of a value that overflowed.
+      what = e.text.empty() ? pick(data_too_large, lang) : say(data_not_finite, lang, {e.text});
+      break;
   }
   if (e.object == 0) return say(data_counts, lang, {file, std::to_string(e.variable), what});
   if (e.variable == 0) return say(data_object, lang, {file, std::to_string(e.object), what});

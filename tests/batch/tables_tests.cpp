@@ -69,6 +69,8 @@ TEST(batch_tables, refuses_bad_tables_and_options_with_message_and_status_writin
        {{"y.csv", "\"\",a,b\nr1,1,2\nr2,NA,3\n"}}, 3, "fewer than two sites"},
       {"1e999", {"--y", "y.csv"}, {{"y.csv", "\"\",a,b\nr1,1,2\nr2,1e999,3\n"}}, 2,
        "y.csv, line 3, column 2 (a), site \"r2\": not a finite number: \"1e999\""},
+      {"data file with 1e999", {"--data", "d.txt"}, {{"d.txt", "2 1 0\n1\n1e999\n"}}, 2,
+       "d.txt, object 2, variable Y no. 1: value too large for a double-precision number (not finite)"},
       {"bad --transform", {"--y", "y.csv", "--transform", "sqrt"}, {{"y.csv", y5}}, 2, "--transform"},
       {"hellinger of a negative value", {"--y", "y.csv", "--transform", "hellinger"},
        {{"y.csv", "\"\",a,b\nr1,1,2\nr2,-1,3\nr3,1,1\n"}}, 3,
