@@ -242,6 +242,34 @@ TEST(batch_and_vegan, tables_as_write_csv_writes_them) {
   for (const table_case& c : cases) check_table_case(c);
 }
 
+// The adjusted R2 of CCA by permutations that move the row weights with the rows: within
+// the permutations' error of R's refits of permuted tables (999 each), away from vegan's
+// RsquareAdj, which holds the weights fixed; drawn from the tests' permutations when they
+// run, and reproducible.
+TEST(batch_and_vegan, cca_adjusted_r_squared_moves_the_weights_with_the_rows) {
+  const cells want = csv_cells(read_file(fixture("cca_mite_full_adjusted_r2.csv")));
+  const double moving = number(want[1][1]), fixed = number(want[1][2]);
+  const std::vector<std::string> args = {"--y", fixture("mite.csv"), "--x", fixture("mite_env_full.csv"),
+                                         "--method", "cca", "--out", "out", "-q"};
+  const batch_result r = run_batch("vegan_r2", args, {});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto summary = nlohmann::json::parse(read_file(r.dir + "/out/summary.json"));
+  const double adjusted = summary["r_squared"]["adjusted"];
+  EXPECT_NEAR(summary["r_squared"]["r_squared"].get<double>(), number(want[1][0]), 1e-12);
+  EXPECT_NEAR(adjusted, moving, 0.005);
+  EXPECT_GT(std::fabs(adjusted - fixed), 0.02);
+  EXPECT_EQ(summary["r_squared"]["permutations"], 999);
+  std::vector<std::string> tested = args;
+  tested.insert(tested.end(), {"--permutations", "199", "--seed", "7"});
+  const batch_result t = run_batch("vegan_r2_tests", tested, {});
+  ASSERT_EQ(t.status, 0) << t.err;
+  const auto s = nlohmann::json::parse(read_file(t.dir + "/out/summary.json"));
+  EXPECT_EQ(s["r_squared"]["permutations"], 199);
+  EXPECT_EQ(s["r_squared"]["seed"], 7);
+  const batch_result again = run_batch("vegan_r2_again", tested, {});
+  EXPECT_EQ(read_file(again.dir + "/out/summary.json"), read_file(t.dir + "/out/summary.json"));
+}
+
 // The factors and the warnings on the screen: dune.env's level codes, written by R in
 // quotes, are factors; Manure4 is the dummy vegan leaves out (Manure's level 4 sites
 // are a subset that the Management dummies and the other levels determine).
