@@ -129,6 +129,21 @@ void say_out(const batch_options& o, const std::string& line) {
   if (!o.quiet) std::printf("canordo-batch: %s\n", line.c_str());
 }
 
+// --transform of Y, said on the screen.
+void transform_table(const batch_run& run, std::vector<double>& y) {
+  const batch_options& o = run.options;
+  if (run.n < 2 || run.p < 1 || o.transform == "none") return;
+  const y_transform t = o.transform == "hellinger"     ? y_transform::hellinger
+                        : o.transform == "chord"       ? y_transform::chord
+                        : o.transform == "presence"    ? y_transform::presence
+                        : o.transform == "standardize" ? y_transform::standardize
+                                                       : y_transform::log1p;
+  const transform_fault f = transform_y(t, run.n, run.p, y.data(), run.n);
+  if (f.kind != transform_fault_kind::none)
+    fail(status_stopped, transform_message(f, o.transform, run.sites, run.species, lang));
+  say_out(o, say(msg::transformed, lang, {o.transform}));
+}
+
 // The CSV tables into the run: the rows of X matched to Y's, the sites with a missing
 // value left out (--na omit), X coded as a model matrix, Y transformed, and the
 // variables that are constant or collinear with the ones before them left out. y and x
@@ -207,18 +222,7 @@ void load_tables(batch_run& run, std::vector<double>& y, std::vector<double>& x)
     }
   }
 
-  if (run.n >= 2 && run.p >= 1) {
-    const y_transform t = o.transform == "hellinger"     ? y_transform::hellinger
-                          : o.transform == "chord"       ? y_transform::chord
-                          : o.transform == "presence"    ? y_transform::presence
-                          : o.transform == "standardize" ? y_transform::standardize
-                          : o.transform == "log1p"       ? y_transform::log1p
-                                                         : y_transform::none;
-    const transform_fault f = transform_y(t, run.n, run.p, y.data(), run.n);
-    if (f.kind != transform_fault_kind::none)
-      fail(status_stopped, transform_message(f, o.transform, run.sites, run.species, lang));
-    if (t != y_transform::none) say_out(o, say(msg::transformed, lang, {o.transform}));
-  }
+  transform_table(run, y);
 
   // CCA weighs the sites by their share of the table's total.
   std::vector<double> weights;
@@ -349,11 +353,16 @@ int run_batch(const batch_options& o) {
     }
     y = std::move(d.y);
     x = std::move(d.x);
+    transform_table(run, y);
   } else {
     load_tables(run, y, x);
   }
   if (o.compute_given && run.m == 0) fail(status_io, say(msg::analysis_needs_x, lang));
-  if (o.permutations > 0 && run.m == 0) fail(status_io, say(msg::tests_need_x, lang));
+  if (o.permutations > 0 && run.m == 0) {
+    // Every variable of X left out: no constraint to test.
+    if (!run.variables.empty()) fail(status_stopped, say(msg::tests_no_constraints, lang));
+    fail(status_io, say(msg::tests_need_x, lang));
+  }
   if (run.n < 2) fail(status_stopped, say(msg::too_few_sites, lang));
   if (run.p < 1) fail(status_stopped, say(msg::no_species, lang));
   if (run.m < 0 || run.m > run.n) fail(status_stopped, say(msg::more_variables_than_sites, lang));
