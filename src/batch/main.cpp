@@ -1,6 +1,7 @@
 // canordo-batch: the console program's analyses from the command line. The run reads
 // the tables, has the engine compute, then writes every output file at once; any
 // failure before that leaves the output folder as it was.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,11 +61,17 @@ void warn(const std::string& message) { std::fprintf(stderr, "canordo-batch: %s\
 std::string shown(const std::string& path) { return path == "-" ? say(msg::standard_input, lang) : path; }
 
 // The most a file may take in memory: half of the machine's, since its numbers must fit
-// beside the text.
+// beside the text; or half of what the process may take, when it is limited.
 unsigned long long memory_limit() {
   const long pages = ::sysconf(_SC_PHYS_PAGES), size = ::sysconf(_SC_PAGE_SIZE);
-  if (pages <= 0 || size <= 0) return 1ULL << 40;
-  return static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(size) / 2;
+  unsigned long long limit = pages > 0 && size > 0
+                                 ? static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(size)
+                                 : 1ULL << 41;
+  for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+    struct rlimit r;
+    if (::getrlimit(resource, &r) == 0 && r.rlim_cur != RLIM_INFINITY && r.rlim_cur < limit) limit = r.rlim_cur;
+  }
+  return limit / 2;
 }
 
 std::string read_file(const std::string& path) {
@@ -113,12 +120,14 @@ csv_table read_table(const std::string& path, const batch_options& o, bool expla
   options.text_cells = explanatory;
   options.missing_allowed = explanatory || o.na_omit;
   options.latin1 = o.latin1;
+  std::string text = read_file(path);
+  bool read = false;
   try {
-    if (!read_csv(read_file(path), o.separator, t, fault, options))
-      fail(status_io, csv_message(fault, shown(path), lang));
+    read = read_csv(text, o.separator, t, fault, options);
   } catch (const std::bad_alloc&) {
-    fail(status_io, say(msg::stream_too_large, lang, {shown(path), "0"}));
+    fail(status_io, say(msg::file_too_large, lang, {shown(path), std::to_string(text.size())}));
   }
+  if (!read) fail(status_io, csv_message(fault, shown(path), lang));
   name_fault twice;
   if (find_duplicate(t, twice) || find_bad_column_name(t, twice))
     fail(status_io, name_message(twice, shown(path), "", lang));

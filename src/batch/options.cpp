@@ -107,7 +107,7 @@ parse_outcome parse_options(int argc, const char* const* argv, batch_options& o,
   app.set_version_flag("--version", std::string("canordo-batch ") + batch_version());
   app.footer(
       "Outputs in --out: eigenvalues.csv, sites.csv, species.csv, biplot.csv, summary.json, biplot.svg,\n"
-      "and tests.csv with --permutations.\n"
+      "tests.csv with --permutations, and centroids.csv with factors in X.\n"
       "Exit status: 0 done; 1 interrupted; 2 input/output or usage error; 3 data that cannot be analysed.\n");
 
   std::string method = "rda", eigen = "householder", analysis = "both", sep, axes = "1,2", lang = "en";

@@ -233,3 +233,33 @@ TEST(batch_tables, force_removes_what_an_earlier_run_wrote_and_this_one_does_not
 }
 
 }  // namespace
+
+namespace {
+
+// A file larger than the memory the process may take (a limit of 400 MB here) is refused
+// in terms of its size before it is read; a stream that never ends, once it has grown
+// past what fits. Nothing is written.
+TEST(batch_tables, a_file_that_cannot_fit_says_so_by_its_size) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#endif
+  const batch_result setup = run_batch("tables_large", {"--version"}, {});
+  const std::string dir = setup.dir;
+  ASSERT_EQ(std::system(("truncate -s 1G '" + dir + "/large.csv'").c_str()), 0);
+  const struct {
+    const char* input;
+    const char* message;
+  } cases[] = {{"large.csv", "canordo-batch: large.csv: the file is 1073741824 bytes; this machine's memory cannot "
+                             "hold it with its numbers\n"},
+               {"/dev/zero", "bytes read; this machine's memory cannot hold the file with its numbers\n"}};
+  for (const auto& c : cases) {
+    const std::string cmd = "cd '" + dir + "' && (ulimit -v 400000; exec '" + build_folder() +
+                            "/canordo-batch' --y " + c.input + " --out out 2> err.txt)";
+    EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 2) << c.input;
+    const std::string err = read_file(dir + "/err.txt");
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    EXPECT_EQ(folder_entries(dir), (std::vector<std::string>{"err.txt", "large.csv"}));
+  }
+}
+
+}  // namespace
