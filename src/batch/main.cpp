@@ -173,15 +173,9 @@ void load_tables(batch_run& run, std::vector<double>& y, std::vector<double>& x)
   // The sites analysed, in Y's order, and the rows of X that go with them.
   std::vector<std::size_t> kept;
   std::vector<int> xrows;
-  const std::size_t nx = xt.rows.size();
+  const std::vector<bool> missing = o.na_omit ? rows_with_missing(yt, xt, order) : std::vector<bool>(ny, false);
   for (std::size_t i = 0; i < ny; ++i) {
-    bool missing = false;
-    if (o.na_omit) {
-      for (std::size_t j = 0; j < p && !missing; ++j) missing = std::isnan(yt.values[j * ny + i]);
-      for (std::size_t j = 0; j < xt.columns.size() && !missing; ++j)
-        missing = missing_cell(xt.cells[j * nx + static_cast<std::size_t>(order[i])]);
-    }
-    if (missing) {
+    if (missing[i]) {
       run.omitted.push_back(yt.rows[i]);
       continue;
     }

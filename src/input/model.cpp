@@ -1,6 +1,7 @@
 #include "input/model.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -22,6 +23,18 @@ bool listed(const std::vector<std::string>& names, const std::string& name) {
 bool missing_cell(const std::string& text) {
   const std::string s = trim(text);
   return s.empty() || s == "NA";
+}
+
+std::vector<bool> rows_with_missing(const csv_table& y, const csv_table& x, const std::vector<int>& order) {
+  const std::size_t ny = y.rows.size(), p = y.columns.size(), nx = x.rows.size(), m = x.columns.size();
+  std::vector<bool> missing(ny, false);
+  for (std::size_t i = 0; i < ny; ++i) {
+    bool any = false;
+    for (std::size_t j = 0; j < p && !any; ++j) any = std::isnan(y.values[j * ny + i]);
+    for (std::size_t j = 0; j < m && !any; ++j) any = missing_cell(x.cells[j * nx + static_cast<std::size_t>(order[i])]);
+    missing[i] = any;
+  }
+  return missing;
 }
 
 std::vector<bool> factor_columns(const csv_table& t, const model_spec& spec) {

@@ -53,6 +53,10 @@ struct model_fault {
 // Whether the value cell is missing (empty or NA, quoted or not).
 bool missing_cell(const std::string& text);
 
+// For each row i of y, whether it or the row order[i] of x (read with text_cells; x may
+// have no columns) has a missing value: the sites that --na omit leaves out.
+std::vector<bool> rows_with_missing(const csv_table& y, const csv_table& x, const std::vector<int>& order);
+
 // True for every column of the table (read with text_cells) that is a factor.
 std::vector<bool> factor_columns(const csv_table& table, const model_spec& spec);
 
