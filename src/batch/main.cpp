@@ -423,7 +423,7 @@ int run_batch(const batch_options& o) {
     // The adjusted R2 of CCA comes from permuted data: those of the overall test, or
     // 999 permutations of the seed drawn for it alone.
     if (run.tested && !run.tests.tests.empty() && run.tests.tests[0].name == "overall") {
-      cca_r_squared(run, run.tests.tests[0]);
+      cca_r_squared(run, &run.tests.tests[0]);
     } else {
       permtest_options t;
       t.permutations = 999;
@@ -432,7 +432,7 @@ int run_batch(const batch_options& o) {
       t.overall = true;
       t.first = false;
       const permtest_result pr = permtest(in, run.result, t);
-      if (pr.status == permtest_status::done && !pr.tests.empty()) cca_r_squared(run, pr.tests[0]);
+      cca_r_squared(run, pr.status == permtest_status::done && !pr.tests.empty() ? &pr.tests[0] : nullptr);
     }
   }
 
@@ -480,9 +480,11 @@ int run_batch(const batch_options& o) {
     if (run.has_r2) {
       char r2[32], adjusted[32];
       std::snprintf(r2, sizeof r2, "%.6g", run.r2);
-      std::snprintf(adjusted, sizeof adjusted, "%.6g", run.r2_adjusted);
+      if (std::isfinite(run.r2_adjusted)) std::snprintf(adjusted, sizeof adjusted, "%.6g", run.r2_adjusted);
+      else std::snprintf(adjusted, sizeof adjusted, "NA");
       const std::string method = o.method == 1 ? "RDA" : "CCA";
-      if (o.method == 1) std::printf("%s\n", say(msg::r_squared, lang, {method, r2, adjusted}).c_str());
+      if (o.method == 1 || run.r2_permutations == 0)
+        std::printf("%s\n", say(msg::r_squared, lang, {method, r2, adjusted}).c_str());
       else
         std::printf("%s\n", say(msg::r_squared_cca, lang,
                                  {method, r2, adjusted, std::to_string(run.r2_permutations), std::to_string(o.seed)})

@@ -148,13 +148,15 @@ void rda_r_squared(batch_run& run) {
   run.r2_adjusted = df > 0 ? 1 - (1 - run.r2) * (run.n - 1) / df : std::nan("");
 }
 
-void cca_r_squared(batch_run& run, const permutation_test& overall) {
+void cca_r_squared(batch_run& run, const permutation_test* test) {
   const ordination_result& r = run.result;
   if (!r.has_canonical || !(r.total > 0)) return;
   double sum = 0;
   for (int j = 0; j < r.canonical.naxes; ++j) sum += r.canonical.eigval[static_cast<std::size_t>(j)];
   run.r2 = sum / r.total;
   run.has_r2 = true;
+  const permutation_test none;
+  const permutation_test& overall = test ? *test : none;
   const double q = overall.df, df = overall.df_residual;
   double mean = 0;
   for (double f : overall.permuted_f) mean += f * q / (f * q + df);

@@ -82,4 +82,5 @@ void rda_r_squared(batch_run& run);
 // CCA: the adjustment of Peres-Neto et al. (2006) from the R2 of permuted data, taken
 // from the permuted F of the overall test: R2* = F q / (F q + df), adjusted R2 =
 // 1 - (1 - R2) / (1 - mean R2*).
-void cca_r_squared(batch_run& run, const permutation_test& overall);
+// overall null: R2 alone, the adjustment not known (NaN).
+void cca_r_squared(batch_run& run, const permutation_test* overall);
