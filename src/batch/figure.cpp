@@ -70,6 +70,22 @@ figure_data figure_data_of(const batch_run& run, int a, int b) {
     // Species as arrows in scaling 2 of RDA and PCA, as points otherwise.
     d.species.arrows = o.method == 1 && o.scaling == 2;
   }
+  // The level centroids of factors, as points, when both axes are of an analysis that has
+  // them; the factors' dummy columns are then not drawn as arrows.
+  const bool centroids = ax.analysis == ay.analysis && !ax.analysis->centroid_names.empty();
+  if (centroids) {
+    const named_analysis& c = *ax.analysis;
+    const std::size_t count = c.centroid_names.size();
+    for (std::size_t k = 0; k < count; ++k)
+      d.centroids.points.push_back({c.centroids[static_cast<std::size_t>(ax.j - 1) * count + k],
+                                    c.centroids[static_cast<std::size_t>(ay.j - 1) * count + k],
+                                    c.centroid_names[k]});
+  }
+  std::vector<bool> dummy(run.variables.size(), false);
+  if (centroids)
+    for (const model_factor& f : run.factors)
+      for (int k = f.first_dummy; f.first_dummy >= 0 && k < f.first_dummy + static_cast<int>(f.levels.size()) - 1; ++k)
+        if (k < static_cast<int>(dummy.size())) dummy[static_cast<std::size_t>(k)] = true;
   // The variables' biplot scores; on a residual axis, uncorrelated with X, they are 0.
   const int kept = static_cast<int>(run.used.size());
   if (kept > 0 && canonical) {
@@ -78,9 +94,9 @@ figure_data figure_data_of(const batch_run& run, int a, int b) {
       return p.analysis->biplot[static_cast<std::size_t>(p.j - 1) * kept + k];
     };
     for (int k = 0; k < kept; ++k)
-      d.variables.points.push_back({biplot_score(ax, k), biplot_score(ay, k), run.variables[run.used[k]]});
+      if (!dummy[static_cast<std::size_t>(run.used[k])])
+        d.variables.points.push_back({biplot_score(ax, k), biplot_score(ay, k), run.variables[run.used[k]]});
     d.variables.arrows = true;
   }
-  // The level centroids of factors join d.centroids when the run has them.
   return d;
 }

@@ -1,22 +1,29 @@
 // canordo-batch: the console program's analyses from the command line. The run reads
 // the tables, has the engine compute, then writes every output file at once; any
 // failure before that leaves the output folder as it was.
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "analysis/alias.h"
 #include "analysis/ordinate.h"
-#include "batch/csv.h"
+#include "analysis/transform.h"
+#include "input/csv.h"
 #include "input/datafile.h"
+#include "input/model.h"
 #include "batch/messages.h"
-#include "batch/names.h"
+#include "input/names.h"
 #include "batch/options.h"
 #include "batch/outfiles.h"
 #include "batch/progress.h"
@@ -50,26 +57,198 @@ void kernel_pause(const char* message) {
 
 void warn(const std::string& message) { std::fprintf(stderr, "canordo-batch: %s\n", message.c_str()); }
 
+// The name of an input in messages: "-" is standard input.
+std::string shown(const std::string& path) { return path == "-" ? say(msg::standard_input, lang) : path; }
+
+// The most a file may take in memory: half of the machine's, since its numbers must fit
+// beside the text; or half of what the process may take, when it is limited.
+unsigned long long memory_limit() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES), size = ::sysconf(_SC_PAGE_SIZE);
+  unsigned long long limit = pages > 0 && size > 0
+                                 ? static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(size)
+                                 : 1ULL << 41;
+  for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+    struct rlimit r;
+    if (::getrlimit(resource, &r) == 0 && r.rlim_cur != RLIM_INFINITY && r.rlim_cur < limit) limit = r.rlim_cur;
+  }
+  return limit / 2;
+}
+
 std::string read_file(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  const bool standard = path == "-";
+  std::FILE* f = standard ? stdin : std::fopen(path.c_str(), "rb");
   if (!f) fail(status_io, say(msg::cannot_read, lang, {path, std::strerror(errno)}));
+  const unsigned long long limit = memory_limit();
   std::string text;
-  char buf[65536];
-  std::size_t k;
-  while ((k = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, k);
+  struct stat st;
+  auto close = [&] {
+    if (!standard) std::fclose(f);
+  };
+  try {
+    if (::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode)) {
+      if (static_cast<unsigned long long>(st.st_size) > limit) {
+        close();
+        fail(status_io, say(msg::file_too_large, lang, {shown(path), std::to_string(st.st_size)}));
+      }
+      text.reserve(static_cast<std::size_t>(st.st_size));
+    }
+    char buf[65536];
+    std::size_t k;
+    while ((k = std::fread(buf, 1, sizeof buf, f)) > 0) {
+      if (text.size() + k > limit) {
+        close();
+        fail(status_io, say(msg::stream_too_large, lang, {shown(path), std::to_string(limit)}));
+      }
+      text.append(buf, k);
+    }
+  } catch (const std::bad_alloc&) {
+    close();
+    fail(status_io, say(msg::stream_too_large, lang, {shown(path), std::to_string(text.size())}));
+  }
   int err = std::ferror(f) ? errno : 0;
-  std::fclose(f);
-  if (err) fail(status_io, say(msg::cannot_read, lang, {path, std::strerror(err)}));
+  close();
+  if (err) fail(status_io, say(msg::cannot_read, lang, {shown(path), std::strerror(err)}));
   return text;
 }
 
-csv_table read_table(const std::string& path, char separator) {
+// A CSV table with its names checked: no site or column name given twice, none empty.
+// The explanatory table keeps its cells' text for the model coding.
+csv_table read_table(const std::string& path, const batch_options& o, bool explanatory) {
   csv_table t;
   csv_fault fault;
-  if (!read_csv(read_file(path), separator, t, fault)) fail(status_io, csv_message(fault, path, lang));
+  csv_options options;
+  options.text_cells = explanatory;
+  options.missing_allowed = explanatory || o.na_omit;
+  options.latin1 = o.latin1;
+  std::string text = read_file(path);
+  bool read = false;
+  try {
+    read = read_csv(text, o.separator, t, fault, options);
+  } catch (const std::bad_alloc&) {
+    fail(status_io, say(msg::file_too_large, lang, {shown(path), std::to_string(text.size())}));
+  }
+  if (!read) fail(status_io, csv_message(fault, shown(path), lang));
   name_fault twice;
-  if (find_duplicate(t, twice)) fail(status_io, name_message(twice, path, "", lang));
+  if (find_duplicate(t, twice) || find_bad_column_name(t, twice))
+    fail(status_io, name_message(twice, shown(path), "", lang));
   return t;
+}
+
+void say_out(const batch_options& o, const std::string& line) {
+  if (!o.quiet) std::printf("canordo-batch: %s\n", line.c_str());
+}
+
+// --transform of Y, said on the screen.
+void transform_table(const batch_run& run, std::vector<double>& y) {
+  const batch_options& o = run.options;
+  if (run.n < 2 || run.p < 1 || o.transform == "none") return;
+  const y_transform t = o.transform == "hellinger"     ? y_transform::hellinger
+                        : o.transform == "chord"       ? y_transform::chord
+                        : o.transform == "presence"    ? y_transform::presence
+                        : o.transform == "standardize" ? y_transform::standardize
+                                                       : y_transform::log1p;
+  const transform_fault f = transform_y(t, run.n, run.p, y.data(), run.n);
+  if (f.kind != transform_fault_kind::none)
+    fail(status_stopped, transform_message(f, o.transform, run.sites, run.species, lang));
+  say_out(o, say(msg::transformed, lang, {o.transform}));
+}
+
+// The CSV tables into the run: the rows of X matched to Y's, the sites with a missing
+// value left out (--na omit), X coded as a model matrix, Y transformed, and the
+// variables that are constant or collinear with the ones before them left out. y and x
+// are what the engine analyses.
+void load_tables(batch_run& run, std::vector<double>& y, std::vector<double>& x) {
+  const batch_options& o = run.options;
+  csv_table yt = read_table(o.y, o, false), xt;
+  const std::size_t ny = yt.rows.size(), p = yt.columns.size();
+  std::vector<int> order(ny);
+  for (std::size_t i = 0; i < ny; ++i) order[i] = static_cast<int>(i);
+  if (!o.x.empty()) {
+    xt = read_table(o.x, o, true);
+    name_fault f;
+    if (!match_rows(yt, xt, order, f))
+      fail(status_io, name_message(f, shown(f.kind == name_fault_kind::missing_in_x ? o.y : o.x),
+                                   shown(f.kind == name_fault_kind::missing_in_x ? o.x : o.y), lang));
+  }
+  // The sites analysed, in Y's order, and the rows of X that go with them.
+  std::vector<std::size_t> kept;
+  std::vector<int> xrows;
+  const std::vector<bool> missing = o.na_omit ? rows_with_missing(yt, xt, order) : std::vector<bool>(ny, false);
+  for (std::size_t i = 0; i < ny; ++i) {
+    if (missing[i]) {
+      run.omitted.push_back(yt.rows[i]);
+      continue;
+    }
+    kept.push_back(i);
+    xrows.push_back(order[i]);
+  }
+  const std::size_t n = kept.size();
+  run.n = static_cast<int>(n);
+  run.p = static_cast<int>(p);
+  run.species = yt.columns;
+  for (std::size_t i : kept) run.sites.push_back(yt.rows[i]);
+  if (run.omitted.empty()) {
+    y = std::move(yt.values);
+  } else {
+    y.resize(n * p);
+    for (std::size_t j = 0; j < p; ++j)
+      for (std::size_t k = 0; k < n; ++k) y[j * n + k] = yt.values[j * ny + kept[k]];
+    yt.values = std::vector<double>();
+    std::string names;
+    for (const std::string& s : run.omitted) names += (names.empty() ? "" : ", ") + s;
+    warn(say(msg::sites_omitted, lang, {std::to_string(run.omitted.size()), names}));
+  }
+
+  coded_model model;
+  if (!o.x.empty()) {
+    model_fault f;
+    if (!code_model(xt, xrows, model_spec{o.factors, o.numerics}, model, f))
+      fail(status_io, model_message(f, shown(o.x), lang));
+  }
+  run.variables = model.names;
+  run.factors = model.factors;
+  if (!run.factors.empty()) {
+    std::string list;
+    for (const model_factor& f : run.factors) {
+      std::string levels;
+      for (const std::string& l : f.levels) levels += (levels.empty() ? "" : ", ") + l;
+      list += (list.empty() ? "" : "; ") + f.name + " (" + levels + ")";
+    }
+    say_out(o, say(msg::factors_read, lang, {list}));
+  }
+  for (const model_factor& f : run.factors) {
+    if (f.levels.size() == 1) warn(say(msg::one_level, lang, {f.name, f.levels[0]}));
+    if (!f.dropped.empty()) {
+      std::string levels;
+      for (const std::string& l : f.dropped) levels += (levels.empty() ? "" : ", ") + l;
+      warn(say(msg::levels_dropped, lang, {f.name, levels}));
+    }
+  }
+
+  transform_table(run, y);
+
+  // CCA weighs the sites by their share of the table's total.
+  std::vector<double> weights;
+  if (o.method == 2 && run.n > 0) {
+    weights.assign(n, 0.0);
+    for (std::size_t j = 0; j < p; ++j)
+      for (std::size_t i = 0; i < n; ++i) weights[i] += y[j * n + i];
+  }
+  const int m = static_cast<int>(model.names.size());
+  const alias_result a = find_aliased(run.n, m, model.x.data(), run.n, weights.empty() ? nullptr : weights.data());
+  run.engine_columns = a.kept;
+  run.m = static_cast<int>(a.kept.size());
+  x.resize(n * a.kept.size());
+  for (std::size_t k = 0; k < a.kept.size(); ++k)
+    std::copy_n(model.x.data() + static_cast<std::size_t>(a.kept[k]) * n, n, x.data() + k * n);
+  std::string names;
+  for (int k : a.aliased) {
+    run.left_out.push_back(k);
+    const std::string& name = model.names[static_cast<std::size_t>(k)];
+    if (std::find(model.one_level.begin(), model.one_level.end(), name) != model.one_level.end()) continue;
+    names += (names.empty() ? "" : ", ") + name;
+  }
+  if (!names.empty()) warn(say(msg::aliased, lang, {names}));
 }
 
 // The words of a data refusal, with the names of what it is about.
@@ -162,8 +341,7 @@ std::string test_line(const batch_run& run, const permutation_test& t) {
 int run_batch(const batch_options& o) {
   batch_run run;
   run.options = o;
-  csv_table yt, xt;
-  std::vector<double> x;
+  std::vector<double> y, x;
   if (!o.data.empty()) {
     // The console's data file: the objects and variables have numbers for names.
     data_table d;
@@ -174,32 +352,20 @@ int run_batch(const batch_options& o) {
       for (int i = 1; i <= run.n; ++i) run.sites.push_back(std::to_string(i));
       for (int j = 1; j <= run.p; ++j) run.species.push_back("Y" + std::to_string(j));
       for (int k = 1; k <= run.m; ++k) run.variables.push_back("X" + std::to_string(k));
+      for (int k = 0; k < run.m; ++k) run.engine_columns.push_back(k);
     }
-    yt.values = std::move(d.y);
+    y = std::move(d.y);
     x = std::move(d.x);
+    transform_table(run, y);
   } else {
-    yt = read_table(o.y, o.separator);
-    std::vector<int> order;
-    if (!o.x.empty()) {
-      xt = read_table(o.x, o.separator);
-      name_fault f;
-      if (!match_rows(yt, xt, order, f))
-        fail(status_io, name_message(f, f.kind == name_fault_kind::missing_in_x ? o.y : o.x,
-                                     f.kind == name_fault_kind::missing_in_x ? o.x : o.y, lang));
-    }
-    run.n = static_cast<int>(yt.rows.size());
-    run.p = static_cast<int>(yt.columns.size());
-    run.m = static_cast<int>(xt.columns.size());
-    run.sites = yt.rows;
-    run.species = yt.columns;
-    run.variables = xt.columns;
-    x.resize(static_cast<std::size_t>(run.n) * run.m);
-    for (int k = 0; k < run.m; ++k)
-      for (int i = 0; i < run.n; ++i)
-        x[static_cast<std::size_t>(k) * run.n + i] = xt.values[static_cast<std::size_t>(k) * xt.rows.size() + order[i]];
+    load_tables(run, y, x);
   }
   if (o.compute_given && run.m == 0) fail(status_io, say(msg::analysis_needs_x, lang));
-  if (o.permutations > 0 && run.m == 0) fail(status_io, say(msg::tests_need_x, lang));
+  if (o.permutations > 0 && run.m == 0) {
+    // Every variable of X left out: no constraint to test.
+    if (!run.variables.empty()) fail(status_stopped, say(msg::tests_no_constraints, lang));
+    fail(status_io, say(msg::tests_need_x, lang));
+  }
   if (run.n < 2) fail(status_stopped, say(msg::too_few_sites, lang));
   if (run.p < 1) fail(status_stopped, say(msg::no_species, lang));
   if (run.m < 0 || run.m > run.n) fail(status_stopped, say(msg::more_variables_than_sites, lang));
@@ -213,6 +379,9 @@ int run_batch(const batch_options& o) {
     files.push_back({in_folder(o.out, "tests.csv"), "", "", false});
     files.push_back({in_folder(o.out, "tests.svg"), "", "", false});
   }
+  const std::size_t centroids_index = files.size();
+  const bool centroids = !run.factors.empty() && run.m > 0 && o.compute != 2;
+  if (centroids) files.push_back({in_folder(o.out, "centroids.csv"), "", "", false});
   const std::size_t report_index = files.size();
   if (!o.report.empty()) files.push_back({o.report, "", "", false});
   if (!o.force) {
@@ -222,32 +391,53 @@ int run_batch(const batch_options& o) {
 
   ordination_input in;
   in.n = run.n, in.p = run.p, in.m = run.m;
-  in.y = yt.values.data(), in.ldy = run.n;
+  in.y = y.data(), in.ldy = run.n;
   in.x = x.data(), in.ldx = run.n;
   in.method = o.method, in.eigmethod = o.eigmethod;
   in.compute = run.m > 0 ? o.compute : 3;
   in.scaling = o.scaling;
   run.result = ordinate(in);
   if (run.result.refused.kind != fault_kind::none)
-    fail(status_stopped, refusal(run, yt.values, run.result.refused));
+    fail(status_stopped, refusal(run, y, run.result.refused));
   if (o.permutations > 0) run_tests(run, in);
 
+  // What the engine's regression left out besides the preparation's.
   std::vector<bool> dropped(static_cast<std::size_t>(run.m), false);
   for (int k : run.result.left_out)
     if (k >= 1 && k <= run.m) dropped[k - 1] = true;
   std::string names;
   for (int k = 0; k < run.m; ++k) {
+    const int v = run.engine_columns[static_cast<std::size_t>(k)];
     if (!dropped[k]) {
-      run.used.push_back(k);
+      run.used.push_back(v);
       continue;
     }
-    run.left_out.push_back(k);
-    names += (names.empty() ? "" : ", ") + run.variables[k];
+    run.left_out.push_back(v);
+    names += (names.empty() ? "" : ", ") + run.variables[v];
   }
+  std::sort(run.left_out.begin(), run.left_out.end());
   if (!names.empty()) warn(say(msg::left_out, lang, {names}));
-
   if (o.orient) orient_axes(run.result, run.p, run.n);
+  if (o.vegan_scores) to_vegan_scale(run.result, o.method, o.scaling, run.n);
   name_analyses(run);
+  if (o.method == 1) {
+    rda_r_squared(run);
+  } else if (run.result.has_canonical && !run.used.empty()) {
+    // The adjusted R2 of CCA comes from permuted data: those of the overall test, or
+    // 999 permutations of the seed drawn for it alone.
+    if (run.tested && !run.tests.tests.empty() && run.tests.tests[0].name == "overall") {
+      cca_r_squared(run, &run.tests.tests[0]);
+    } else {
+      permtest_options t;
+      t.permutations = 999;
+      t.seed = o.seed;
+      t.threads = o.threads;
+      t.overall = true;
+      t.first = false;
+      const permtest_result pr = permtest(in, run.result, t);
+      cca_r_squared(run, pr.status == permtest_status::done && !pr.tests.empty() ? &pr.tests[0] : nullptr);
+    }
+  }
 
   const int axes = axis_count(run);
   bool picture = axes >= 2;
@@ -262,6 +452,7 @@ int run_batch(const batch_options& o) {
   files[3].text = biplot_csv(run);
   files[4].text = summary_json(run);
   if (run.tested) files[tests_index].text = tests_csv(run);
+  if (centroids) files[centroids_index].text = centroids_csv(run);
   // The figures: the biplot of two axes, the scree plot, the tests' null distributions.
   const figure_data figures = figure_data_of(run, o.axis1, o.axis2);
   if (picture) files.push_back({in_folder(o.out, "biplot.svg"), biplot_svg(figures), "", false});
@@ -275,12 +466,38 @@ int run_batch(const batch_options& o) {
   std::string error, failed;
   if (!make_folder(o.out, error)) fail(status_io, say(msg::cannot_make_folder, lang, {o.out, error}));
   if (!o.report.empty() &&
-      !write_report(run, yt.values.data(), x.data(), o.data.empty() ? o.y : o.data, files[report_index], error))
+      !write_report(run, y.data(), x.data(), o.data.empty() ? o.y : o.data, files[report_index], error))
     fail(status_io, say(msg::cannot_write, lang, {o.report, error}));
   if (!write_all(files, failed, error)) fail(status_io, say(msg::cannot_write, lang, {failed, error}));
+  // With --force, the outputs of an earlier run that this one does not write go, so
+  // that the folder holds one run's files only.
+  std::vector<std::string> removed;
+  if (o.force)
+    for (const char* name : {"tests.csv", "tests.svg", "centroids.csv", "biplot.svg", "eigenvalues.svg"}) {
+      const std::string path = in_folder(o.out, name);
+      bool written = false;
+      for (const output_file& f : files) written = written || f.path == path;
+      struct stat st;
+      if (written || ::lstat(path.c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) continue;
+      if (::unlink(path.c_str()) == 0) removed.push_back(name);
+    }
 
   if (!o.quiet) {
     for (const permutation_test& t : run.tests.tests) std::printf("%s\n", test_line(run, t).c_str());
+    if (run.has_r2) {
+      char r2[32], adjusted[32];
+      std::snprintf(r2, sizeof r2, "%.6g", run.r2);
+      if (std::isfinite(run.r2_adjusted)) std::snprintf(adjusted, sizeof adjusted, "%.6g", run.r2_adjusted);
+      else std::snprintf(adjusted, sizeof adjusted, "NA");
+      const std::string method = o.method == 1 ? "RDA" : "CCA";
+      if (o.method == 1 || run.r2_permutations == 0)
+        std::printf("%s\n", say(msg::r_squared, lang, {method, r2, adjusted}).c_str());
+      else
+        std::printf("%s\n", say(msg::r_squared_cca, lang,
+                                 {method, r2, adjusted, std::to_string(run.r2_permutations), std::to_string(o.seed)})
+                                 .c_str());
+    }
+    for (const std::string& name : removed) say_out(o, say(msg::removed_stale, lang, {name}));
     std::string list;
     int count = 0;
     for (const output_file& f : files) {

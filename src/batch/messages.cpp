@@ -1,5 +1,6 @@
 #include "batch/messages.h"
 
+#include <cstdio>
 #include <vector>
 
 namespace msg {
@@ -12,8 +13,31 @@ const bilingual cannot_write{"ecriture impossible de {1}: {2} (aucun fichier n'a
                              "cannot write {1}: {2} (no file was replaced)"};
 const bilingual too_few_sites{"la table Y a moins de deux sites (n < 2)",
                               "the Y table has fewer than two sites (n < 2)"};
-const bilingual too_few_axes{"--axes {1},{2}: les analyses n'ont que {3} axe(s)",
-                             "--axes {1},{2}: the analyses have only {3} axis (axes)"};
+const bilingual too_few_axes{"--axes {1},{2}: les analyses n'ont que {3} axes",
+                             "--axes {1},{2}: the analyses have only {3} axes"};
+const bilingual aliased{
+    "variables explicatives laissees de cote, constantes ou combinaisons lineaires des precedentes: {1}",
+    "explanatory variables left out as constant or linear combinations of the ones before them: {1}"};
+const bilingual factors_read{"colonnes lues comme facteurs (niveau de reference en premier): {1}",
+                             "columns read as factors (reference level first): {1}"};
+const bilingual one_level{"le facteur \"{1}\" n'a qu'un niveau (\"{2}\"): laisse de cote",
+                          "the factor \"{1}\" has a single level (\"{2}\"): left out"};
+const bilingual levels_dropped{"facteur \"{1}\": niveaux sans aucun site laisses de cote: {2}",
+                               "factor \"{1}\": levels without any site left out: {2}"};
+const bilingual sites_omitted{"{1} sites laisses de cote pour une valeur manquante (--na omit): {2}",
+                              "{1} sites left out for a missing value (--na omit): {2}"};
+const bilingual transformed{"Y transformee avant l'analyse: {1}", "Y transformed before the analysis: {1}"};
+const bilingual r_squared{"{1}: R2 = {2}, R2 ajuste = {3}", "{1}: R2 = {2}, adjusted R2 = {3}"};
+const bilingual r_squared_cca{"{1}: R2 = {2}, R2 ajuste = {3} ({4} permutations, graine {5})",
+                              "{1}: R2 = {2}, adjusted R2 = {3} ({4} permutations, seed {5})"};
+const bilingual file_too_large{
+    "{1}: le fichier fait {2} octets; la memoire de cette machine ne peut le contenir avec ses nombres",
+    "{1}: the file is {2} bytes; this machine's memory cannot hold it with its numbers"};
+const bilingual stream_too_large{
+    "{1}: plus de {2} octets lus; la memoire de cette machine ne peut contenir le fichier avec ses nombres",
+    "{1}: more than {2} bytes read; this machine's memory cannot hold the file with its numbers"};
+const bilingual standard_input{"entree standard", "standard input"};
+const bilingual removed_stale{"{1} d'une execution precedente supprime", "removed {1} of an earlier run"};
 const bilingual no_picture{"biplot.svg n'est pas ecrit: les analyses ont moins de deux axes",
                            "biplot.svg is not written: the analyses have fewer than two axes"};
 const bilingual left_out{
@@ -100,6 +124,30 @@ const bilingual not_a_number{"{1}, ligne {2}, colonne {3} ({4}), site \"{5}\": p
 const bilingual not_finite{"{1}, ligne {2}, colonne {3} ({4}), site \"{5}\": pas un nombre fini: \"{6}\"",
                            "{1}, line {2}, column {3} ({4}), site \"{5}\": not a finite number: \"{6}\""};
 
+const bilingual not_utf8{
+    "{1}, ligne {2}, colonne {3}: le nom n'est pas de l'UTF-8 valide; indiquez --encoding latin1 si le fichier est en Latin-1",
+    "{1}, line {2}, column {3}: the name is not valid UTF-8; give --encoding latin1 if the file is in Latin-1"};
+const bilingual duplicate_column{"{1}, ligne {2}: le nom de colonne \"{3}\" figure deux fois (colonnes {4} et {5})",
+                                 "{1}, line {2}: the column name \"{3}\" is given twice (columns {4} and {5})"};
+const bilingual empty_column_name{"{1}, ligne {2}, colonne {3}: la colonne n'a pas de nom",
+                                  "{1}, line {2}, column {3}: the column has no name"};
+const bilingual unknown_column{"{1}: --factor ou --numeric nomme \"{2}\", qui n'est pas une colonne",
+                               "{1}: --factor or --numeric names \"{2}\", which is no column"};
+const bilingual both_kinds{"\"{1}\" est donne a --factor et a --numeric",
+                           "\"{1}\" is given to both --factor and --numeric"};
+const bilingual name_clash{"{1}: la variable codee \"{2}\" porterait le nom d'une autre (un niveau de facteur et une colonne)",
+                           "{1}: the coded variable \"{2}\" would have the name of another (a factor's level and a column)"};
+const bilingual transform_negative{
+    "--transform {1}: site \"{2}\", espece \"{3}\" vaut {4}; la transformation demande des valeurs positives ou nulles",
+    "--transform {1}: site \"{2}\", species \"{3}\" is {4}; the transformation needs values of 0 or more"};
+const bilingual transform_log_negative{
+    "--transform log1p: site \"{1}\", espece \"{2}\" vaut {3}; log(x + 1) demande des valeurs superieures a -1",
+    "--transform log1p: site \"{1}\", species \"{2}\" is {3}; log(x + 1) needs values above -1"};
+const bilingual transform_constant{"--transform standardize: l'espece \"{1}\" est constante (ecart type nul)",
+                                   "--transform standardize: the species \"{1}\" is constant (zero standard deviation)"};
+const bilingual transform_not_finite{"--transform {1}: les sommes de Y ne sont pas finies (valeurs trop grandes)",
+                                     "--transform {1}: the sums of Y are not finite (values too large)"};
+
 const bilingual duplicate{"{1}: le nom \"{2}\" figure deux fois (lignes {3} et {4})",
                           "{1}: the name \"{2}\" is given twice (lines {3} and {4})"};
 const bilingual missing_from{"le site \"{1}\" de {2} (ligne {3}) manque dans {4}",
@@ -116,6 +164,8 @@ const bilingual bad_exponent{"exposant invalide: '{1}'", "bad exponent: '{1}'"};
 const bilingual bad_repeat{"facteur de repetition invalide: '{1}'", "bad repeat count: '{1}'"};
 const bilingual count_range{"nombre hors des limites: '{1}'", "count out of range: '{1}'"};
 const bilingual data_not_finite{"valeur non finie: '{1}'", "value not finite: '{1}'"};
+const bilingual data_too_large{"valeur trop grande pour un nombre en double precision (non finie)",
+                               "value too large for a double-precision number (not finite)"};
 const bilingual too_many{"{1}: trop de valeurs pour ce programme", "{1}: too many values for this program"};
 
 }  // namespace
@@ -132,7 +182,10 @@ std::string data_message(const data_error& e, const std::string& file, int lang)
     case data_fault::bad_exponent: what = say(bad_exponent, lang, {e.text}); break;
     case data_fault::bad_repeat: what = say(bad_repeat, lang, {e.text}); break;
     case data_fault::count_out_of_range: what = say(count_range, lang, {e.text}); break;
-    case data_fault::not_finite: what = say(data_not_finite, lang, {e.text}); break;
+    case data_fault::not_finite:
+      // The data-file reader keeps no text of a value that overflowed.
+      what = e.text.empty() ? pick(data_too_large, lang) : say(data_not_finite, lang, {e.text});
+      break;
   }
   if (e.object == 0) return say(data_counts, lang, {file, std::to_string(e.variable), what});
   if (e.variable == 0) return say(data_object, lang, {file, std::to_string(e.object), what});
@@ -176,6 +229,7 @@ std::string csv_message(const csv_fault& f, const std::string& file, int lang) {
       return say(not_a_number, lang, {file, line, column, f.column_name, f.row_name, f.text});
     case csv_fault_kind::not_finite:
       return say(not_finite, lang, {file, line, column, f.column_name, f.row_name, f.text});
+    case csv_fault_kind::not_utf8: return say(not_utf8, lang, {file, line, column});
   }
   return "";
 }
@@ -189,6 +243,40 @@ std::string name_message(const name_fault& f, const std::string& file, const std
     case name_fault_kind::missing_in_x:
     case name_fault_kind::missing_in_y:
       return say(missing_from, lang, {f.name, file, std::to_string(f.line), other_file});
+    case name_fault_kind::duplicate_column:
+      return say(duplicate_column, lang,
+                 {file, std::to_string(f.line), f.name, std::to_string(f.column), std::to_string(f.other_column)});
+    case name_fault_kind::empty_column_name:
+      return say(empty_column_name, lang, {file, std::to_string(f.line), std::to_string(f.column)});
+  }
+  return "";
+}
+
+std::string model_message(const model_fault& f, const std::string& file, int lang) {
+  switch (f.kind) {
+    case model_fault_kind::none: return "";
+    case model_fault_kind::unknown_column: return say(unknown_column, lang, {file, f.name});
+    case model_fault_kind::both_kinds: return say(both_kinds, lang, {f.name});
+    case model_fault_kind::cell: return csv_message(f.cell, file, lang);
+    case model_fault_kind::name_clash: return say(name_clash, lang, {file, f.name});
+  }
+  return "";
+}
+
+std::string transform_message(const transform_fault& f, const std::string& name,
+                              const std::vector<std::string>& sites, const std::vector<std::string>& species,
+                              int lang) {
+  auto site = [&] { return f.site >= 0 && f.site < static_cast<int>(sites.size()) ? sites[f.site] : ""; };
+  auto sp = [&] { return f.species >= 0 && f.species < static_cast<int>(species.size()) ? species[f.species] : ""; };
+  char value[32];
+  std::snprintf(value, sizeof value, "%.17g", f.value);
+  switch (f.kind) {
+    case transform_fault_kind::none: return "";
+    case transform_fault_kind::negative:
+      if (name == "log1p") return say(transform_log_negative, lang, {site(), sp(), value});
+      return say(transform_negative, lang, {name, site(), sp(), value});
+    case transform_fault_kind::constant: return say(transform_constant, lang, {sp()});
+    case transform_fault_kind::not_finite: return say(transform_not_finite, lang, {name});
   }
   return "";
 }

@@ -4,11 +4,14 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "analysis/ordinate.h"
-#include "batch/csv.h"
-#include "batch/names.h"
+#include "input/csv.h"
+#include "input/names.h"
+#include "analysis/transform.h"
 #include "input/datafile.h"
+#include "input/model.h"
 #include "textio/texts.h"
 
 // The message with {k} replaced by the k-th argument.
@@ -24,10 +27,20 @@ std::string name_message(const name_fault& fault, const std::string& file, const
 // The reason the console's data file was refused, with the place in it.
 std::string data_message(const data_error& error, const std::string& file, int lang);
 
+// The reason the explanatory table could not be coded (file: the --x table).
+std::string model_message(const model_fault& fault, const std::string& file, int lang);
+
+// The reason --transform refused Y, with the names of the site and species.
+std::string transform_message(const transform_fault& fault, const std::string& name,
+                              const std::vector<std::string>& sites, const std::vector<std::string>& species,
+                              int lang);
+
 namespace msg {
 extern const bilingual cannot_read, exists, cannot_make_folder, cannot_write, too_few_sites,
     too_few_axes, no_picture, left_out, wrote, stopped, paused, variance_zero, negative_value, empty_row,
     empty_column, negative_eigenvalue, total_not_finite, variance_not_finite, rowsums_not_finite, no_axes,
     no_species, more_variables_than_sites, analysis_needs_x, and_report, tests_need_x, tests_no_constraints,
-    tests_no_residual, tests_singular, tests_interrupted, test_overall, test_first, test_axis;
+    tests_no_residual, tests_singular, tests_interrupted, test_overall, test_first, test_axis,
+    aliased, factors_read, one_level, levels_dropped, sites_omitted, transformed, r_squared, r_squared_cca,
+    file_too_large, stream_too_large, standard_input, removed_stale;
 }

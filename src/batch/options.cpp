@@ -6,6 +6,7 @@
 #include <memory>
 #include <cstring>
 #include <sstream>
+#include <tuple>
 
 #include "batch/messages.h"
 #include "textio/texts.h"
@@ -36,6 +37,12 @@ const bilingual bad_threads{"--threads attend un nombre entier de fils d'executi
                             "--threads takes a whole number of threads, 1 or more"};
 const bilingual bad_by{"--by n'accepte que axis (le test de chaque axe canonique)",
                        "--by takes only axis (the test of every canonical axis)"};
+const bilingual bad_na{"--na n'accepte que omit (laisser de cote les sites ou une valeur manque)",
+                       "--na takes only omit (leave out the sites with a missing value)"};
+const bilingual bad_names{"{1} attend des noms de colonnes separes par des virgules",
+                          "{1} takes column names separated by commas"};
+const bilingual names_need_x{"--factor et --numeric s'appliquent a la table --x",
+                             "--factor and --numeric apply to the --x table"};
 const bilingual tests_not_asked{"--seed et --by ne s'appliquent qu'avec --permutations N",
                                 "--seed and --by apply only with --permutations N"};
 const bilingual tests_need_canonical{
@@ -100,7 +107,8 @@ parse_outcome parse_options(int argc, const char* const* argv, batch_options& o,
   app.set_version_flag("--version", std::string("canordo-batch ") + batch_version());
   app.footer(
       "Outputs in --out: eigenvalues.csv, sites.csv, species.csv, biplot.csv, summary.json, biplot.svg,\n"
-      "eigenvalues.svg, and tests.csv and tests.svg with --permutations.\n"
+      "eigenvalues.svg, tests.csv and tests.svg with --permutations, and centroids.csv with\n"
+      "factors in X.\n"
       "Exit status: 0 done; 1 interrupted; 2 input/output or usage error; 3 data that cannot be analysed.\n");
 
   std::string method = "rda", eigen = "householder", analysis = "both", sep, axes = "1,2", lang = "en";
@@ -114,6 +122,15 @@ parse_outcome parse_options(int argc, const char* const* argv, batch_options& o,
                 ->type_name("X.csv")->group(group_in);
   app.add_option("--sep", sep, "CSV separator: , or ; or tab (default: detected from the header)")
       ->type_name("SEP")->group(group_in);
+  std::string factors, numerics, na, encoding = "utf8", scores = "engine";
+  app.add_option("--factor", factors, "columns of X read as factors (comma-separated names)")
+                         ->type_name("NAME,...")->group(group_in);
+  app.add_option("--numeric", numerics, "columns of X read as numbers (comma-separated names)")
+                          ->type_name("NAME,...")->group(group_in);
+  auto* na_opt = app.add_option("--na", na, "omit: leave out every site with a missing value (NA) in Y or X")
+                     ->type_name("omit")->group(group_in);
+  app.add_option("--encoding", encoding, "encoding of the names in the CSV files: utf8 or latin1")
+      ->check(CLI::IsMember({"utf8", "latin1"}))->capture_default_str()->group(group_in);
   data->excludes(y)->excludes(x);
   x->needs(y);
 
@@ -129,6 +146,11 @@ parse_outcome parse_options(int argc, const char* const* argv, batch_options& o,
   app.add_option("--scaling", o.scaling, "1: distances among sites (RDA), sites at centroids of species (CCA);"
                                          " 2: correlations (RDA), species at centroids of sites (CCA)")
       ->check(CLI::IsMember({1, 2}))->capture_default_str()->group(group_an);
+  app.add_option("--transform", o.transform, "of Y before the analysis: none, hellinger, chord, presence, standardize or log1p")
+      ->check(CLI::IsMember({"none", "hellinger", "chord", "presence", "standardize", "log1p"}))
+      ->capture_default_str()->group(group_an);
+  app.add_option("--scores", scores, "scale of the RDA / PCA scores: engine, or vegan (as vegan's scores())")
+      ->check(CLI::IsMember({"engine", "vegan"}))->capture_default_str()->group(group_an);
 
   auto* group_out = "Output";
   app.add_option("--out", o.out, "folder for the tables, summary.json and biplot.svg (created if needed)")
@@ -192,6 +214,26 @@ parse_outcome parse_options(int argc, const char* const* argv, batch_options& o,
     else if (sep == ";") o.separator = ';';
     else if (sep == "tab" || sep == "\t" || sep == "\\t") o.separator = '\t';
     else return usage(pick(bad_sep, o.lang));
+  }
+  o.latin1 = encoding == "latin1";
+  o.vegan_scores = scores == "vegan";
+  if (na_opt->count() > 0) {
+    if (na != "omit") return usage(pick(bad_na, o.lang));
+    o.na_omit = true;
+  }
+  for (auto [option, text, names] : {std::tuple{"--factor", &factors, &o.factors},
+                                     std::tuple{"--numeric", &numerics, &o.numerics}}) {
+    if (app.count(option) == 0) continue;
+    if (o.x.empty()) return usage(pick(names_need_x, o.lang));
+    std::size_t from = 0;
+    for (;;) {
+      const std::size_t comma = text->find(',', from);
+      const std::string name = text->substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+      if (name.empty()) return usage(say(bad_names, o.lang, {option}));
+      names->push_back(name);
+      if (comma == std::string::npos) break;
+      from = comma + 1;
+    }
   }
   if (!read_axes(axes, o.axis1, o.axis2)) return usage(pick(bad_axes, o.lang));
   o.labels = labels == "all" ? 1 : labels == "none" ? 2 : 0;

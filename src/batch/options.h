@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct batch_options {
   // Input: the console's data file, or a Y table and an optional X table in CSV.
@@ -12,12 +13,18 @@ struct batch_options {
   std::string y;
   std::string x;
   char separator = 0;  // 0: detected from each file's header
+  bool latin1 = false;  // --encoding latin1: names in Latin-1, turned into UTF-8
+  // The explanatory table's columns read as factors, or as numbers, whatever their cells.
+  std::vector<std::string> factors, numerics;
+  bool na_omit = false;         // --na omit: sites with a missing value are left out
+  std::string transform = "none";  // of Y: none, hellinger, chord, presence, standardize, log1p
   // The analysis, with the console's codes.
   int method = 1;     // 1 RDA (PCA without X), 2 CCA (CA without X)
   int eigmethod = 1;  // 1 Householder and QL, 2 singular value decomposition
   int compute = 3;    // with X: 1 canonical, 2 residuals, 3 both
   bool compute_given = false;
   int scaling = 1;
+  bool vegan_scores = false;  // --scores vegan: RDA / PCA scores times vegan's constants
   // Output.
   std::string out = ".";
   bool force = false;

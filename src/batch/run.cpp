@@ -29,6 +29,57 @@ void orient_axes(ordination_result& result, int p, int n) {
   if (result.has_residual) orient(result.residual, p, n);
 }
 
+void to_vegan_scale(ordination_result& r, int method, int scaling, int n) {
+  if (method != 1) return;
+  const double c = std::sqrt(std::sqrt((n - 1) * r.total));
+  const double root = std::sqrt(static_cast<double>(n - 1));
+  const double site = scaling == 1 ? 1 / c : c / root;
+  const double species = scaling == 1 ? c : root / c;
+  for (axis_set* a : {&r.canonical, &r.residual}) {
+    for (double& v : a->sites) v *= site;
+    for (double& v : a->sites_lc) v *= site;
+    for (double& v : a->species) v *= species;
+  }
+}
+
+namespace {
+
+// The centroids of the levels of the run's factors in the site scores of a, weighted
+// by the row weights.
+void add_centroids(const batch_run& run, named_analysis& a) {
+  const int naxes = a.axes->naxes;
+  const std::vector<double>& w = run.result.rowweight;
+  std::vector<std::vector<int>> groups;  // the sites of every centroid given
+  std::vector<std::vector<double>> rows;
+  for (const model_factor& f : run.factors)
+    for (std::size_t level = 0; f.levels.size() > 1 && level < f.levels.size(); ++level) {
+      std::vector<int> sites;
+      for (int i = 0; i < run.n; ++i)
+        if (f.level[static_cast<std::size_t>(i)] == static_cast<int>(level)) sites.push_back(i);
+      bool again = false;
+      for (const std::vector<int>& g : groups) again = again || g == sites;
+      if (again || sites.empty()) continue;
+      std::vector<double> row(static_cast<std::size_t>(naxes));
+      double weight = 0;
+      for (int i : sites) weight += w.empty() ? 1.0 : w[static_cast<std::size_t>(i)];
+      for (int j = 0; j < naxes; ++j) {
+        const double* score = a.axes->sites.data() + static_cast<std::size_t>(j) * run.n;
+        double sum = 0;
+        for (int i : sites) sum += (w.empty() ? 1.0 : w[static_cast<std::size_t>(i)]) * score[i];
+        row[static_cast<std::size_t>(j)] = sum / weight;
+      }
+      groups.push_back(std::move(sites));
+      rows.push_back(std::move(row));
+      a.centroid_names.push_back(f.name + f.levels[level]);
+    }
+  const std::size_t count = rows.size();
+  a.centroids.assign(count * static_cast<std::size_t>(naxes), 0.0);
+  for (std::size_t k = 0; k < count; ++k)
+    for (int j = 0; j < naxes; ++j) a.centroids[static_cast<std::size_t>(j) * count + k] = rows[k][static_cast<std::size_t>(j)];
+}
+
+}  // namespace
+
 void name_analyses(batch_run& run) {
   run.analyses.clear();
   const bool rda = run.options.method == 1;
@@ -39,15 +90,27 @@ void name_analyses(batch_run& run) {
     a.prefix = rda ? "RDA" : "CCA";
     a.axes = &r.canonical;
     const int naxes = r.canonical.naxes;
-    const int kept = static_cast<int>(run.used.size());
     std::vector<double> all(static_cast<std::size_t>(run.m) * naxes);
     if (run.m > 0 && naxes > 0)
       biplot(run.n, run.m, naxes, r.xstd.data(), run.n, r.rowweight.data(), r.canonical.sites_lc.data(),
              run.n, all.data(), run.m);
+    // The engine's columns that its regression kept, in order.
+    std::vector<bool> dropped(static_cast<std::size_t>(run.m), false);
+    for (int k : r.left_out)
+      if (k >= 1 && k <= run.m) dropped[static_cast<std::size_t>(k - 1)] = true;
+    std::vector<int> kept_columns;
+    for (int k = 0; k < run.m; ++k)
+      if (!dropped[static_cast<std::size_t>(k)]) kept_columns.push_back(k);
+    const int kept = static_cast<int>(kept_columns.size());
     a.biplot.resize(static_cast<std::size_t>(kept) * naxes);
-    for (int j = 0; j < naxes; ++j)
+    for (int j = 0; j < naxes; ++j) {
+      const double lambda = r.canonical.eigval[static_cast<std::size_t>(j)];
+      const double scale = run.options.scaling != 1 ? 1.0 : rda ? std::sqrt(lambda / r.total) : std::sqrt(lambda);
       for (int k = 0; k < kept; ++k)
-        a.biplot[static_cast<std::size_t>(j) * kept + k] = all[static_cast<std::size_t>(j) * run.m + run.used[k]];
+        a.biplot[static_cast<std::size_t>(j) * kept + k] =
+            scale * all[static_cast<std::size_t>(j) * run.m + kept_columns[static_cast<std::size_t>(k)]];
+    }
+    if (!run.factors.empty()) add_centroids(run, a);
     run.analyses.push_back(std::move(a));
   }
   if (r.has_residual) {
@@ -71,4 +134,33 @@ plotted_axis axis_of(const batch_run& run, int k) {
     k -= a.axes->naxes;
   }
   return {};
+}
+
+void rda_r_squared(batch_run& run) {
+  const ordination_result& r = run.result;
+  if (!r.has_canonical || !(r.total > 0)) return;
+  double sum = 0;
+  for (int j = 0; j < r.canonical.naxes; ++j) sum += r.canonical.eigval[static_cast<std::size_t>(j)];
+  run.r2 = sum / r.total;
+  const int q = static_cast<int>(run.used.size());
+  const int df = run.n - q - 1;
+  run.has_r2 = true;
+  run.r2_adjusted = df > 0 ? 1 - (1 - run.r2) * (run.n - 1) / df : std::nan("");
+}
+
+void cca_r_squared(batch_run& run, const permutation_test* test) {
+  const ordination_result& r = run.result;
+  if (!r.has_canonical || !(r.total > 0)) return;
+  double sum = 0;
+  for (int j = 0; j < r.canonical.naxes; ++j) sum += r.canonical.eigval[static_cast<std::size_t>(j)];
+  run.r2 = sum / r.total;
+  run.has_r2 = true;
+  const permutation_test none;
+  const permutation_test& overall = test ? *test : none;
+  const double q = overall.df, df = overall.df_residual;
+  double mean = 0;
+  for (double f : overall.permuted_f) mean += f * q / (f * q + df);
+  const std::size_t count = overall.permuted_f.size();
+  run.r2_permutations = static_cast<int>(count);
+  run.r2_adjusted = count > 0 && df > 0 ? 1 - (1 - run.r2) / (1 - mean / static_cast<double>(count)) : std::nan("");
 }

@@ -9,21 +9,41 @@
 #include "analysis/ordinate.h"
 #include "analysis/permtest.h"
 #include "batch/options.h"
+#include "input/model.h"
 
 struct named_analysis {
   std::string name;    // "canonical", "residual" or "unconstrained"
   std::string prefix;  // axis names: RDA, CCA (canonical), PC, CA (the others)
   const axis_set* axes = nullptr;
-  std::vector<double> biplot;  // canonical: used variables x naxes, column by column
+  // canonical: used variables x naxes, column by column; scaling 1 multiplies axis k by
+  // sqrt(lambda_k / total) (RDA) or sqrt(lambda_k) (CCA), as vegan's scores() does.
+  std::vector<double> biplot;
+  // canonical, with factors: the weighted centroids of the site scores (sites) of each
+  // level, named after the factor and the level; a level whose sites are those of an
+  // earlier one is given once, under the first name (as vegan gives them).
+  std::vector<std::string> centroid_names;
+  std::vector<double> centroids;  // centroid_names.size() x naxes, column by column
   std::string axis_name(int j) const { return prefix + std::to_string(j); }  // j from 1
 };
 
 struct batch_run {
   batch_options options;
-  int n = 0, p = 0, m = 0;
-  std::vector<std::string> sites, species, variables;  // variables: all m, as read
-  std::vector<int> used;      // 0-based columns of X the analysis kept
-  std::vector<int> left_out;  // 0-based columns of X left out as collinear
+  int n = 0, p = 0;
+  int m = 0;  // explanatory variables given to the engine
+  std::vector<std::string> sites, species;
+  // The explanatory variables as coded (numbers, factors' dummies, and a single-level
+  // factor under its own name), in the table's order.
+  std::vector<std::string> variables;
+  std::vector<int> engine_columns;  // variables given to the engine (indices into variables)
+  std::vector<int> used;      // variables the analysis kept, increasing
+  std::vector<int> left_out;  // variables left out (constant, single level, or collinear), increasing
+  std::vector<model_factor> factors;  // the factors of X, for the centroids
+  std::vector<std::string> omitted;   // sites left out for a missing value (--na omit)
+  // R2 of the canonical analysis and its adjustment (Ezekiel for RDA; permutations for
+  // CCA, with r2_permutations of the tests' generator); NaN when there is none.
+  double r2 = 0, r2_adjusted = 0;
+  int r2_permutations = 0;
+  bool has_r2 = false;
   std::string y_source, x_source;  // the files the tables came from
   ordination_result result;
   std::vector<named_analysis> analyses;
@@ -49,3 +69,18 @@ int axis_count(const batch_run& run);
 // species score of largest magnitude (the first of equal ones) is positive; species,
 // site and linear-combination scores of the axis change sign together.
 void orient_axes(ordination_result& result, int p, int n);
+
+// --scores vegan for RDA / PCA: site scores (wa, lc and those of the other analysis)
+// divided by vegan's constants for the scaling and species scores likewise, with
+// c = ((n - 1) total)^(1/4): scaling 1 sites / c, species * c; scaling 2 sites * c /
+// sqrt(n - 1), species * sqrt(n - 1) / c. CA / CCA scores are vegan's already.
+void to_vegan_scale(ordination_result& result, int method, int scaling, int n);
+
+// R2 of the canonical analysis (sum of its eigenvalues over the total) and, for RDA,
+// Ezekiel's adjustment 1 - (1 - R2) (n - 1) / (n - q - 1) with q the variables kept.
+void rda_r_squared(batch_run& run);
+// CCA: the adjustment of Peres-Neto et al. (2006) from the R2 of permuted data, taken
+// from the permuted F of the overall test: R2* = F q / (F q + df), adjusted R2 =
+// 1 - (1 - R2) / (1 - mean R2*).
+// overall null: R2 alone, the adjustment not known (NaN).
+void cca_r_squared(batch_run& run, const permutation_test* overall);

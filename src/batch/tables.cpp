@@ -3,8 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include <charconv>
+#include <cmath>
 
-#include "batch/csv.h"
+#include "input/csv.h"
 
 namespace {
 
@@ -133,6 +134,22 @@ std::string biplot_csv(const batch_run& run) {
   return out;
 }
 
+std::string centroids_csv(const batch_run& run) {
+  const named_analysis* canonical = find(run, "canonical");
+  std::string out = "centroid";
+  const int naxes = canonical ? canonical->axes->naxes : 0;
+  for (int j = 1; j <= naxes; ++j) out += "," + canonical->axis_name(j);
+  out += '\n';
+  if (!canonical) return out;
+  const int count = static_cast<int>(canonical->centroid_names.size());
+  for (int k = 0; k < count; ++k) {
+    std::string line = csv_field(canonical->centroid_names[static_cast<std::size_t>(k)]);
+    for (int j = 0; j < naxes; ++j) add_number(line, column(canonical->centroids, count, j)[k]);
+    out += line + '\n';
+  }
+  return out;
+}
+
 std::string tests_csv(const batch_run& run) {
   std::string out = "test,axis,df,df_residual,inertia,residual_inertia,F,permutations,greater_equal,p,seed\n";
   for (const permutation_test& t : run.tests.tests) {
@@ -161,6 +178,9 @@ std::string summary_json(const batch_run& run) {
   settings["eigen"] = o.eigmethod == 1 ? "householder" : "svd";
   if (run.m > 0) settings["analysis"] = o.compute == 1 ? "canonical" : o.compute == 2 ? "residuals" : "both";
   settings["scaling"] = o.scaling;
+  settings["scores"] = o.vegan_scores ? "vegan" : "engine";
+  settings["transform"] = o.transform;
+  settings["na"] = o.na_omit ? json("omit") : json(nullptr);
   settings["orient"] = o.orient;
   settings["axes"] = {o.axis1, o.axis2};
   json input;
@@ -176,7 +196,7 @@ std::string summary_json(const batch_run& run) {
   j["settings"] = settings;
   j["counts"] = {{"sites", run.n},
                  {"species", run.p},
-                 {"variables", run.m},
+                 {"variables", static_cast<int>(run.variables.size())},
                  {"variables_used", static_cast<int>(run.used.size())}};
   j["sites"] = run.sites;
   j["species"] = run.species;
@@ -184,6 +204,19 @@ std::string summary_json(const batch_run& run) {
   json left = json::array();
   for (int k : run.left_out) left.push_back(run.variables[k]);
   j["left_out"] = left;
+  j["sites_omitted"] = run.omitted;
+  json factors = json::array();
+  for (const model_factor& f : run.factors)
+    factors.push_back({{"name", f.name}, {"levels", f.levels}, {"reference", f.levels.empty() ? json(nullptr) : json(f.levels[0])},
+                       {"levels_dropped", f.dropped}});
+  j["factors"] = factors;
+  if (run.has_r2) {
+    auto number_or_null = [](double v) { return std::isfinite(v) ? json(v) : json(nullptr); };
+    json r2 = {{"r_squared", number_or_null(run.r2)}, {"adjusted", number_or_null(run.r2_adjusted)}};
+    if (o.method == 1) r2["adjustment"] = "ezekiel";
+    else r2["adjustment"] = "permutation", r2["permutations"] = run.r2_permutations, r2["seed"] = o.seed;
+    j["r_squared"] = r2;
+  }
   if (o.method == 1) {
     j["total_variance"] = r.total;
     j["total_sum_of_squares"] = r.total_ss;
@@ -214,6 +247,11 @@ std::string summary_json(const batch_run& run) {
       x["sites_wa"] = matrix(s.sites, run.n, s.naxes);
       x["sites_lc"] = matrix(s.sites_lc, run.n, s.naxes);
       x["biplot"] = matrix(a.biplot, static_cast<int>(run.used.size()), s.naxes);
+      if (!run.factors.empty()) {
+        const int count = static_cast<int>(a.centroid_names.size());
+        x["centroid_names"] = a.centroid_names;
+        x["centroids"] = matrix(a.centroids, count, s.naxes);
+      }
     } else {
       x["sites"] = matrix(s.sites, run.n, s.naxes);
     }

@@ -21,6 +21,9 @@ std::string sites_csv(const batch_run& run);
 std::string species_csv(const batch_run& run);
 // variable, then the biplot scores on the canonical axes; one row per variable kept.
 std::string biplot_csv(const batch_run& run);
+// centroid, then the canonical axes: the centroids of the factors' levels (as vegan's
+// scores(display = "cn")).
+std::string centroids_csv(const batch_run& run);
 // test,axis,df,df_residual,inertia,residual_inertia,F,permutations,greater_equal,p,seed:
 // one row per permutation test (overall, then axis by axis), axis named as in the
 // other tables and empty for the overall test.

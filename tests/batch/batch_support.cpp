@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "batch/csv.h"
+#include "input/csv.h"
 #include "support/test_support.h"
 
 namespace {

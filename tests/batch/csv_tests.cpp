@@ -1,12 +1,12 @@
 // The CSV reader and the matching of the tables by name: what spreadsheets and R
 // write is read, and every refused input names its line, column and cell.
-#include "batch/csv.h"
+#include "input/csv.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "batch/names.h"
+#include "input/names.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ TEST(read_csv, reads_what_spreadsheets_and_r_write) {
   EXPECT_EQ(t.corner, "");
   EXPECT_EQ(t.columns, (std::vector<std::string>{"Sp A", "Sp, B"}));
   EXPECT_EQ(t.rows, (std::vector<std::string>{"s1", "s2"}));
-  EXPECT_EQ(t.lines, (std::vector<int>{2, 3}));
+  EXPECT_EQ(t.lines, (std::vector<std::int64_t>{2, 3}));
   EXPECT_EQ(t.values, (std::vector<double>{1, 0, 2.5, -0.03}));  // column by column
   EXPECT_EQ(t.separator, ',');
 
@@ -36,13 +36,13 @@ TEST(read_csv, reads_what_spreadsheets_and_r_write) {
   t = read_ok("\tx\ty\n\nA\t 1 \t+2\n\nB\t3\t4\n\n");
   EXPECT_EQ(t.separator, '\t');
   EXPECT_EQ(t.rows, (std::vector<std::string>{"A", "B"}));
-  EXPECT_EQ(t.lines, (std::vector<int>{3, 5}));
+  EXPECT_EQ(t.lines, (std::vector<std::int64_t>{3, 5}));
   EXPECT_EQ(t.values, (std::vector<double>{1, 3, 2, 4}));
 
   // A quoted field may hold line ends and doubled quotes; lines count on.
   t = read_ok("id,v\n\"two\nlines\",1\n\"say \"\"hi\"\"\",2\n");
   EXPECT_EQ(t.rows, (std::vector<std::string>{"two\nlines", "say \"hi\""}));
-  EXPECT_EQ(t.lines, (std::vector<int>{2, 4}));
+  EXPECT_EQ(t.lines, (std::vector<std::int64_t>{2, 4}));
 
   // The separator given overrides the header's count.
   t = read_ok("a;b,c\nr;1,2\n", ';');
@@ -146,6 +146,64 @@ TEST(match_rows, puts_x_in_the_order_of_y_and_names_what_is_missing_or_twice) {
   EXPECT_EQ(f.name, "A");
   EXPECT_EQ(f.line, 2);
   EXPECT_EQ(f.other_line, 4);
+}
+
+}  // namespace
+
+namespace {
+
+// The explanatory table's reading: cells kept with their quoting, missing values as NaN.
+TEST(read_csv, keeps_text_cells_and_missing_values_when_asked) {
+  csv_options o;
+  o.text_cells = true;
+  o.missing_allowed = true;
+  csv_table t;
+  csv_fault f;
+  ASSERT_TRUE(read_csv("\"\",\"e\",\"g\"\n\"s1\",1.5,\"SF\"\n\"s2\",NA,\"2\"\n", 0, t, f, o));
+  EXPECT_EQ(t.cells, (std::vector<std::string>{"1.5", "NA", "SF", "2"}));
+  EXPECT_EQ(t.quoted, (std::vector<unsigned char>{0, 0, 1, 1}));
+  EXPECT_EQ(t.values[0], 1.5);
+  EXPECT_TRUE(std::isnan(t.values[1]) && std::isnan(t.values[2]));
+  EXPECT_EQ(t.values[3], 2);
+  EXPECT_TRUE(t.any_missing);
+  // Without text cells a text is still refused; empty lines leave no gap in the columns.
+  o.text_cells = false;
+  ASSERT_TRUE(read_csv("a,b,c\n\nr,1,2\n\n\ns,3,4\n\n", 0, t, f, o));
+  EXPECT_EQ(t.values, (std::vector<double>{1, 3, 2, 4}));
+  EXPECT_FALSE(read_csv("a,b\nr,x\n", 0, t, f, o));
+  EXPECT_EQ(f.kind, csv_fault_kind::not_a_number);
+}
+
+TEST(read_csv, names_are_utf8_or_read_as_latin1) {
+  const struct {
+    const char* text;
+    bool valid;
+  } cases[] = {{"plain", true},        {"caf\xc3\xa9", true},   {"\xe2\x82\xac", true},    {"\xf0\x9f\x8c\xb2", true},
+               {"caf\xe9", false},     {"\xc0\xaf", false},     {"\xed\xa0\x80", false},   {"\xf4\x90\x80\x80", false},
+               {"\xe2\x82", false},    {"\x80", false}};
+  for (const auto& c : cases) EXPECT_EQ(valid_utf8(c.text), c.valid) << c.text;
+  csv_table t;
+  csv_fault f;
+  ASSERT_FALSE(read_csv("id,caf\xe9\nr,1\n", 0, t, f));
+  EXPECT_EQ(f.kind, csv_fault_kind::not_utf8);
+  EXPECT_EQ(f.line, 1);
+  EXPECT_EQ(f.column, 2);
+  csv_options latin1;
+  latin1.latin1 = true;
+  ASSERT_TRUE(read_csv("id,caf\xe9\n\xc9t\xe9,1\n", 0, t, f, latin1));
+  EXPECT_EQ(t.columns[0], "caf\xc3\xa9");
+  EXPECT_EQ(t.rows[0], "\xc3\x89t\xc3\xa9");
+}
+
+TEST(find_bad_column_name, names_both_columns_of_a_name_given_twice) {
+  csv_table t = read_ok("id,a,b,a\nr,1,2,3\n");
+  name_fault f;
+  ASSERT_TRUE(find_bad_column_name(t, f));
+  EXPECT_EQ(f.kind, name_fault_kind::duplicate_column);
+  EXPECT_EQ(f.name, "a");
+  EXPECT_EQ(f.column, 2);
+  EXPECT_EQ(f.other_column, 4);
+  EXPECT_FALSE(find_bad_column_name(read_ok("id,a,b\nr,1,2\n"), f));
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include "analysis/ordinate.h"
 #include "analysis/permtest.h"
 #include "batch/batch_support.h"
-#include "batch/csv.h"
+#include "input/csv.h"
 #include "batch/progress.h"
 #include "support/test_support.h"
 
@@ -106,10 +106,10 @@ TEST(batch_permutations, equal_vegan_on_varespec_and_mite) {
       EXPECT_NEAR(number(row[9]), v[i].p, p_tolerance(number(row[9]), v[i].p));
       EXPECT_EQ(row[10], "1");  // the default seed
     }
-    // One line per test on the screen, then the files, tests.csv among them.
+    // One line per test on the screen, the R2 line, then the files, tests.csv among them.
     std::size_t lines = 0;
     for (char c : r.out) lines += c == '\n';
-    EXPECT_EQ(lines, v.size() + 1) << r.out;
+    EXPECT_EQ(lines, v.size() + 2) << r.out;
     EXPECT_NE(r.out.find("summary.json, tests.csv, tests.svg, biplot.svg, eigenvalues.svg\n"), std::string::npos) << r.out;
     const auto summary = nlohmann::json::parse(read_file(r.dir + "/out/summary.json"));
     expect_summary_holds(t, summary, m.model);

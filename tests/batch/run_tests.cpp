@@ -39,13 +39,13 @@ TEST(batch_run, refuses_bad_input_and_options_with_message_and_status_writing_no
       {"axes not numbers", {"--y", "y.csv", "--axes", "1;2"}, {{"y.csv", good_y}}, 2, "two different axis numbers"},
       {"bad separator", {"--y", "y.csv", "--sep", "|"}, {{"y.csv", good_y}}, 2, "--sep takes , or ; or tab"},
       {"axis beyond the analyses", {"--y", "y.csv", "--axes", "1,9"}, {{"y.csv", good_y}}, 2,
-       "--axes 1,9: the analyses have only 3 axis"},
+       "--axes 1,9: the analyses have only 3 axes"},
       {"missing file", {"--y", "nothere.csv"}, {}, 2, "cannot read nothere.csv: No such file or directory"},
       {"NA", {"--y", "y.csv"}, {{"y.csv", "\"\",a,b\nr1,1,2\nr2,NA,3\n"}}, 2,
        "y.csv, line 3, column 2 (a), site \"r2\": missing value \"NA\"; the analysis needs every value"},
       {"empty cell", {"--y", "y.csv"}, {{"y.csv", "\"\",a,b\nr1,1,\nr2,2,3\n"}}, 2,
        "y.csv, line 2, column 3 (b), site \"r1\": missing value \"\""},
-      {"text cell in X", {"--y", "y.csv", "--x", "x.csv"},
+      {"text cell in X read as numbers", {"--y", "y.csv", "--x", "x.csv", "--numeric", "e1"},
        {{"y.csv", good_y}, {"x.csv", "site,e1,e2\ns5,1,2\ns4,2,7\ns3,high,1\ns2,1,0\ns1,0,4\n"}}, 2,
        "x.csv, line 4, column 2 (e1), site \"s3\": not a number: \"high\""},
       {"ragged row", {"--y", "y.csv"}, {{"y.csv", "\"\",a,b\nr1,1,2\nr2,3\n"}}, 2,
@@ -68,9 +68,8 @@ TEST(batch_run, refuses_bad_input_and_options_with_message_and_status_writing_no
        "the site \"r2\" sums to 0"},
       {"empty species in CA", {"--y", "y.csv", "--method", "cca"},
        {{"y.csv", "\"\",a,b,c\nr1,1,0,2\nr2,3,0,1\nr3,1,0,1\n"}}, 3, "the species \"b\" sums to 0"},
-      {"constant variable", {"--y", "y.csv", "--x", "x.csv"},
-       {{"y.csv", good_y}, {"x.csv", "site,e1,e2\ns1,1,3\ns2,2,3\ns3,3,3\ns4,4,3\ns5,5,3\n"}}, 3,
-       "the explanatory variable \"e2\" has zero variance"},
+      {"constant variable of a data file", {"--data", "d.txt"}, {{"d.txt", "3 1 1\n1 3\n2 3\n4 3\n"}}, 3,
+       "the explanatory variable \"X1\" has zero variance"},
       {"French message", {"--y", "y.csv", "--lang", "fr"}, {{"y.csv", "\"\",a,b\nr1,1,2\nr2,x,3\n"}}, 2,
        "y.csv, ligne 3, colonne 2 (a), site \"r2\": pas un nombre: \"x\""},
       {"French usage", {"--lang", "fr"}, {}, 2, "indiquez --data FICHIER"},
@@ -81,8 +80,7 @@ TEST(batch_run, refuses_bad_input_and_options_with_message_and_status_writing_no
       {"data file with one object", {"--data", "d.txt"}, {{"d.txt", "1 2 0\n1 2\n"}}, 3, "fewer than two sites"},
       {"data file without X asked for residuals", {"--data", "d.txt", "--analysis", "residuals"},
        {{"d.txt", "2 2 0\n1 2\n3 4\n"}}, 2, "--analysis applies only with explanatory variables"},
-      {"more variables than sites", {"--y", "y.csv", "--x", "x.csv"},
-       {{"y.csv", "\"\",a\nr1,1\nr2,2\n"}, {"x.csv", "\"\",e1,e2,e3\nr1,1,2,3\nr2,3,1,2\n"}}, 3,
+      {"more variables than sites in a data file", {"--data", "d.txt"}, {{"d.txt", "2 1 3\n1 1 2 3\n2 3 1 2\n"}}, 3,
        "more explanatory variables than sites"},
       {"negative permutations", {"--y", "y.csv", "--x", "x.csv", "--permutations", "-1"},
        {{"y.csv", good_y}, {"x.csv", good_x}}, 2, "--permutations takes a whole number of permutations, 0 or more"},
@@ -132,6 +130,7 @@ TEST(batch_run, keeps_existing_outputs_unless_forced) {
   const batch_result first = run_batch("force", {"--y", "y.csv", "--x", "x.csv", "--out", "out"}, files);
   ASSERT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(first.out,
+            "RDA: R2 = 0.412636, adjusted R2 = -0.174728\n"
             "canordo-batch: wrote 7 files in out: eigenvalues.csv, sites.csv, species.csv, biplot.csv, "
             "summary.json, biplot.svg, eigenvalues.svg\n");
   const std::vector<std::string> written = {"biplot.csv", "biplot.svg", "eigenvalues.csv", "eigenvalues.svg",

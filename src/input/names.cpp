@@ -1,4 +1,4 @@
-#include "batch/names.h"
+#include "input/names.h"
 
 #include <unordered_map>
 
@@ -11,6 +11,29 @@ bool find_duplicate(const csv_table& table, name_fault& fault) {
       fault.name = table.rows[i];
       fault.line = table.lines[at->second];
       fault.other_line = table.lines[i];
+      return true;
+    }
+  }
+  return false;
+}
+
+bool find_bad_column_name(const csv_table& table, name_fault& fault) {
+  std::unordered_map<std::string, std::size_t> seen;
+  for (std::size_t j = 0; j < table.columns.size(); ++j) {
+    const std::string& name = table.columns[j];
+    if (name.empty()) {
+      fault.kind = name_fault_kind::empty_column_name;
+      fault.line = table.header_line;
+      fault.column = static_cast<std::int64_t>(j) + 2;
+      return true;
+    }
+    auto [at, fresh] = seen.emplace(name, j);
+    if (!fresh) {
+      fault.kind = name_fault_kind::duplicate_column;
+      fault.name = name;
+      fault.line = fault.other_line = table.header_line;
+      fault.column = static_cast<std::int64_t>(at->second) + 2;
+      fault.other_column = static_cast<std::int64_t>(j) + 2;
       return true;
     }
   }
