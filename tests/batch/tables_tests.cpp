@@ -140,8 +140,18 @@ TEST(batch_tables, factors_as_r_writes_them_and_as_the_options_say) {
     std::vector<std::string> got;
     for (const auto& f : summary["factors"]) got.push_back(f["name"]);
     EXPECT_EQ(got, c.factors) << c.what;
-    // Factors have centroids; a table of numbers has no centroids.csv.
+    // Factors have centroids; a table of numbers has no centroids.csv. In the biplot the
+    // centroids are points and the factors' dummies no arrows.
     EXPECT_EQ(folder_entries(r.dir + "/out").size(), c.factors.empty() ? 7u : 8u) << c.what;
+    const std::string svg = read_file(r.dir + "/out/biplot.svg");
+    EXPECT_EQ(svg.find("<g id=\"centroids\">") != std::string::npos, !c.factors.empty()) << c.what;
+    const std::size_t from = svg.find("<g id=\"variables-labels\">");
+    const std::string arrows = svg.substr(from, svg.find("</g>", from) - from);
+    for (const auto& f : summary["factors"])
+      for (const auto& level : f["levels"]) {
+        const std::string dummy = f["name"].get<std::string>() + level.get<std::string>();
+        EXPECT_EQ(arrows.find(">" + dummy + "</text>"), std::string::npos) << c.what << ": " << dummy;
+      }
   }
 }
 
