@@ -146,7 +146,7 @@ TEST(batch_tables, factors_as_r_writes_them_and_as_the_options_say) {
     const std::string svg = read_file(r.dir + "/out/biplot.svg");
     EXPECT_EQ(svg.find("<g id=\"centroids\">") != std::string::npos, !c.factors.empty()) << c.what;
     const std::size_t from = svg.find("<g id=\"variables-labels\">");
-    const std::string arrows = svg.substr(from, svg.find("</g>", from) - from);
+    const std::string arrows = from == std::string::npos ? "" : svg.substr(from, svg.find("</g>", from) - from);
     for (const auto& f : summary["factors"])
       for (const auto& level : f["levels"]) {
         const std::string dummy = f["name"].get<std::string>() + level.get<std::string>();
