@@ -8,12 +8,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "analysis/random.h"
+#include "kernels/threads.h"
 #include "support/fixture_table.h"
 
 namespace {
@@ -206,6 +209,28 @@ random_pair random_tables(int n, int p, int m, std::uint64_t seed, double signal
 
 }  // namespace
 
+// The kernels' pool runs the permutations and shares the n x n cross-products of a wide
+// RDA among its threads: the same bits for any number of them.
+TEST(permtest, bit_identical_for_any_number_of_kernel_threads) {
+  const random_pair t = random_tables(250, 200, 3, 5, 0.1);
+  const analysis a = prepare(1, t.y, t.x);
+  const int before = kernel_threads();
+  set_kernel_threads(1);
+  const permtest_result one = permtest(a.in, a.res, all_tests(0, 9, 99));
+  ASSERT_EQ(one.status, permtest_status::done);
+  for (const int threads : {2, 7}) {
+    set_kernel_threads(threads);
+    const permtest_result r = permtest(a.in, a.res, all_tests(0, 9, 99));
+    ASSERT_EQ(r.tests.size(), one.tests.size());
+    for (size_t i = 0; i < r.tests.size(); ++i) {
+      EXPECT_EQ(std::memcmp(&r.tests[i].f, &one.tests[i].f, sizeof(double)), 0) << threads;
+      EXPECT_EQ(std::memcmp(r.tests[i].permuted_f.data(), one.tests[i].permuted_f.data(),
+                            99 * sizeof(double)), 0) << threads;
+    }
+  }
+  set_kernel_threads(before);
+}
+
 TEST(permtest, known_answers) {
   for (int method : {1, 2}) {
     SCOPED_TRACE(method);
@@ -251,8 +276,10 @@ TEST(permtest, refusals_progress_and_cancel) {
   // Progress: from the calling thread, rising, ending at N.
   permtest_options o = all_tests(3, 1, 500);
   std::vector<long> seen;
+  const std::thread::id caller = std::this_thread::get_id();
   o.progress = [&](long done, long total) {
     EXPECT_EQ(total, 500);
+    EXPECT_EQ(std::this_thread::get_id(), caller);
     seen.push_back(done);
   };
   permtest(a.in, a.res, o);
@@ -260,14 +287,19 @@ TEST(permtest, refusals_progress_and_cancel) {
   EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
   EXPECT_EQ(seen.back(), 500);
 
-  // Cancelled: the observed statistics only.
-  std::atomic<bool> stop{false};
-  o.cancel = &stop;
-  o.progress = [&](long, long) { stop = true; };
-  const permtest_result r = permtest(a.in, a.res, o);
-  EXPECT_EQ(r.status, permtest_status::cancelled);
-  EXPECT_TRUE(std::isnan(r.tests[0].p));
-  EXPECT_GT(r.tests[0].f, 9.0);
+  // Cancelled at the first report: the observed statistics only. On several threads the
+  // others may finish the blocks they hold; with many blocks left they stop too.
+  for (const int threads : {1, 3}) {
+    SCOPED_TRACE(threads);
+    std::atomic<bool> stop{false};
+    permtest_options c = all_tests(threads, 1, threads == 1 ? 500 : 200000);
+    c.cancel = &stop;
+    c.progress = [&](long, long) { stop = true; };
+    const permtest_result r = permtest(a.in, a.res, c);
+    EXPECT_EQ(r.status, permtest_status::cancelled);
+    EXPECT_TRUE(std::isnan(r.tests[0].p));
+    EXPECT_GT(r.tests[0].f, 9.0);
+  }
 }
 
 namespace {
@@ -395,5 +427,60 @@ TEST(permtest, statistics_keep_their_bits) {
       expected += std::string("{\"") + t.f + "\", \"" + t.first + "\", " + std::to_string(t.all) +
                   "ull, " + std::to_string(t.greater_equal) + "},\n";
     EXPECT_EQ(actual, expected);
+  }
+}
+
+// Ties count as greater or equal: on 4 sites in two groups of X, every permutation within
+// the groups (or of the groups) has the observed F up to rounding, and the identity has it
+// exactly; each of them counts, with the p that the counts give.
+TEST(permtest, ties_with_the_observed_f_count) {
+  const fixture_table y{4, 3, {}, {0.3, 0.9, 0.4, 0.7, 1.2, 0.2, 0.8, 0.5, 0.6, 0.1, 1.1, 0.4}};
+  const fixture_table x{4, 1, {}, {0, 0, 1, 1}};
+  const analysis a = prepare(1, y, x);
+  permtest_options o = all_tests(1, 31, 199);
+  o.by_axis = false;
+  const permtest_result r = permtest(a.in, a.res, o);
+  ASSERT_EQ(r.status, permtest_status::done);
+  int identities = 0, ties = 0;
+  for (const permutation_test& t : r.tests) {
+    SCOPED_TRACE(t.name);
+    int expected = 0;
+    for (int k = 0; k < 199; ++k) {
+      int perm[4];
+      random_permutation(31, k + 1, 4, perm);
+      const bool identity = perm[0] == 0 && perm[1] == 1 && perm[2] == 2 && perm[3] == 3;
+      const bool within = (perm[0] < 2) == (perm[1] < 2) && (perm[2] < 2) == (perm[3] < 2);
+      const double x = t.permuted_f[k];
+      if (identity) {
+        ++identities;
+        EXPECT_EQ(std::memcmp(&x, &t.f, sizeof x), 0) << k;
+      }
+      if (within) {
+        ++ties;
+        EXPECT_NEAR(x, t.f, 1e-12 * t.f) << k;
+      }
+      if (within || x >= t.f) ++expected;
+    }
+    EXPECT_EQ(t.greater_equal, expected);
+    EXPECT_EQ(t.p, (1.0 + expected) / 200);
+  }
+  // The draw has identities, and ties that rounding puts below the observed F.
+  EXPECT_GT(identities, 0);
+  int below = 0;
+  for (int k = 0; k < 199; ++k) below += r.tests[0].permuted_f[k] < r.tests[0].f;
+  EXPECT_GT(below, 0);
+  EXPECT_GT(ties, 0);
+}
+
+// A non-converging eigenanalysis is a status of the result, never a stop of the run: a
+// value that is not a number in the analysed data leaves the QL sweeps without convergence.
+TEST(permtest, an_eigenanalysis_that_does_not_converge_is_a_status) {
+  for (const std::string name : {"rda_vare", "cca_vare"}) {
+    SCOPED_TRACE(name);
+    analysis a = model(name);
+    a.res.qbar[3] = std::numeric_limits<double>::quiet_NaN();
+    const permtest_result r = permtest(a.in, a.res, all_tests(2, 1, 99));
+    EXPECT_EQ(r.status, permtest_status::no_convergence);
+    EXPECT_TRUE(r.tests.empty());
   }
 }
