@@ -99,6 +99,7 @@ void cross_columns(int m, int q, int p, const double* x, long ldx, const double*
 void gram(stored layout, const int& m, const int& n, const double* a, const int& lda,
           const double* w, double* c, const int& ldc) {
   if (n <= 0) return;
+  // Small products (every one of a permutation's) never ask for the number of threads.
   const double work = 0.5 * n * static_cast<double>(n) * (m > 0 ? m : 0);
   const int parts = work < gram_parallel_work ? 1 : std::max(1, std::min(kernel_threads(), n / 16));
   if (parts == 1) {
