@@ -278,40 +278,43 @@ void set_response(const ordination_result& res, fixed_part& f) {
     }
 }
 
-// The basis of the canonical axes and what the permutations need of it, from the kept X
-// centred on its w-mean (xc, n x q) and the Cholesky factor L of Xc' W Xc. Sets out.rank
-// and f.naxes; false with the status set when it cannot be tested.
-bool set_axes(const std::vector<double>& xc, const std::vector<double>& l,
-              const permtest_options& opt, double sw, fixed_part& f, permtest_result& out) {
+// The canonical axes of the data: Bt = L^-1 Xc' W^(1/2) Y (q x p), from the kept X centred
+// on its w-mean (xc, n x q) and the Cholesky factor L of Xc' W Xc, and the eigenvectors of
+// Bt Bt', largest first, into vo. Sets out.rank and f.naxes; false when the eigenanalysis
+// does not converge.
+bool canonical_axes(const std::vector<double>& xc, const std::vector<double>& l,
+                    const permtest_options& opt, fixed_part& f, permtest_result& out,
+                    std::vector<double>& bt, std::vector<double>& vo) {
   const int n = f.n, p = f.p, q = f.q;
-  // Bt = L^-1 Xc' W^(1/2) Y (q x p) and the eigenvectors V of Bt Bt', largest first.
-  std::vector<double> bt(static_cast<long>(q) * p);
+  bt.resize(static_cast<long>(q) * p);
   cross_product(stored::as_is, stored::as_is, n, q, p, xc.data(), n, f.yt.data(), n, nullptr,
                 bt.data(), q);
   solve_lower(l.data(), q, q, bt.data(), p, q);
   std::vector<double> v(q * q, 0.0), ev(q), off(q);
   gram(stored::transposed, p, q, bt.data(), q, nullptr, v.data(), q);
   tred2(v.data(), q, q, ev.data(), off.data());
-  if (!tqli_try(ev.data(), off.data(), q, q, v.data())) {
-    out.status = permtest_status::no_convergence;
-    return false;
-  }
+  if (!tqli_try(ev.data(), off.data(), q, q, v.data())) return false;
   std::vector<int> order(q);
   for (int k = 0; k < q; ++k) order[k] = k;
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return ev[a] > ev[b]; });
+  vo.resize(q * q);
+  for (int a = 0; a < q; ++a)
+    std::copy(v.begin() + order[a] * q, v.begin() + (order[a] + 1) * q, vo.begin() + a * q);
   int rank = 0;
   while (rank < q && ev[order[rank]] > rank_tolerance * ev[order[0]] && ev[order[rank]] > 0)
     ++rank;
   out.rank = rank;
   f.naxes = opt.by_axis ? (opt.max_axes >= 0 ? std::min(rank, opt.max_axes) : rank) : 1;
   if (f.naxes < 1) f.naxes = 1;
+  return true;
+}
 
-  // The eigenvectors in their order; L^-T of them gives Xb = Xc L^-T V, stored transposed;
-  // D = V' Bt and its partial sums of squares by axis.
-  std::vector<double> vo(q * q), lv(q * q);
-  for (int a = 0; a < q; ++a)
-    std::copy(v.begin() + order[a] * q, v.begin() + (order[a] + 1) * q, vo.begin() + a * q);
-  lv = vo;
+// The basis Xb = Xc L^-T V of the axes, stored transposed, and the fitted values D = V' Bt
+// of the data in it, with their partial sums of squares by axis.
+void set_basis(const std::vector<double>& xc, const std::vector<double>& l,
+               const std::vector<double>& bt, const std::vector<double>& vo, fixed_part& f) {
+  const int n = f.n, p = f.p, q = f.q;
+  std::vector<double> lv = vo;
   solve_lower_transposed(l.data(), q, q, lv.data(), q, q);
   f.xbt.resize(static_cast<long>(q) * n);
   cross_product(stored::as_is, stored::transposed, q, q, n, lv.data(), q, xc.data(), n, nullptr,
@@ -328,9 +331,12 @@ bool set_axes(const std::vector<double>& xc, const std::vector<double>& l,
     }
     f.dnorm[a + 1] = f.dnorm[a] + s;
   }
+}
 
-  // W^(1/2) (Xb - its w-mean), transposed, with its column sums; the w-mean of Xb and
-  // the factor Lb of Xb' W Xb for the data.
+// W^(1/2) (Xb - its w-mean), transposed, with its column sums; the w-mean of Xb and the
+// factor Lb of Xb' W Xb for the data (sw the sum of the weights). False when singular.
+bool set_design(double sw, fixed_part& f) {
+  const int n = f.n, q = f.q;
   f.mb.resize(q);
   weighted_means(f.xbt.data(), q, n, f.w.data(), sw, f.mb.data());
   std::vector<double> xcen(static_cast<long>(q) * n);
@@ -348,11 +354,7 @@ bool set_axes(const std::vector<double>& xc, const std::vector<double>& l,
   std::vector<double> nb(q * q);
   gram(stored::transposed, n, q, xcen.data(), q, f.w.data(), nb.data(), q);
   f.lb.resize(q * q);
-  if (!cholesky(nb.data(), q, q, f.lb.data(), q, collinear_tolerance)) {
-    out.status = permtest_status::singular;
-    return false;
-  }
-  return true;
+  return cholesky(nb.data(), q, q, f.lb.data(), q, collinear_tolerance);
 }
 
 // H = Xo Xo' (lower triangle) with Xo = Xc L^-T, orthonormal columns, and G = Y Y', for the
@@ -414,7 +416,16 @@ bool prepare(const ordination_input& in, const ordination_result& res,
     out.status = permtest_status::singular;
     return false;
   }
-  if (!set_axes(xc, l, opt, sw, f, out)) return false;
+  std::vector<double> bt, vo;
+  if (!canonical_axes(xc, l, opt, f, out, bt, vo)) {
+    out.status = permtest_status::no_convergence;
+    return false;
+  }
+  set_basis(xc, l, bt, vo, f);
+  if (!set_design(sw, f)) {
+    out.status = permtest_status::singular;
+    return false;
+  }
 
   // The n x n route of the RDA overall test, when it costs less than B and fits.
   const double direct = static_cast<double>(n) * q * p;
@@ -423,36 +434,16 @@ bool prepare(const ordination_input& in, const ordination_result& res,
   return true;
 }
 
-}  // namespace
+// How the permutations ended.
+enum class ending { done, cancelled, no_convergence };
 
-permtest_result permtest(const ordination_input& in, const ordination_result& res,
-                         const permtest_options& opt) {
-  permtest_result out;
-  fixed_part f;
-  if (!prepare(in, res, opt, f, out)) return out;
-  const double unit = f.weighted ? 1.0 : 1.0 / (in.n - 1.0);
-  out.total = f.t * unit;
-
-  const wanted want{opt.overall, opt.first || opt.by_axis, opt.by_axis && f.naxes > 1};
-  const int nstat = (want.overall ? 1 : 0) + (want.first ? 1 : 0) + (want.axes ? f.naxes - 1 : 0);
-  if (nstat == 0) return out;
-
-  // The data: the identity permutation through the same code as every permutation.
-  std::vector<double> observed(nstat), inertia(nstat);
-  double residual = 0;
-  {
-    scratch w(f);
-    for (int i = 0; i < f.n; ++i) w.perm[i] = i;
-    if (!statistics(f, w, want, observed.data(), inertia.data(), &residual)) {
-      out.status = permtest_status::no_convergence;
-      return out;
-    }
-  }
-
-  // The permutations in blocks, taken in turn by the parts on the kernels' threads; each
-  // part has its own scratch, made here so that nothing is allocated on another thread.
+// The statistics of permutations 1..N into fperm (nstat each, permutation k at k - 1), in
+// blocks that the parts take in turn on the kernels' pool. Each part has its own scratch,
+// made here on the calling thread, which is also the only one to report progress.
+ending permute(const fixed_part& f, const wanted& want, int nstat, const permtest_options& opt,
+               std::vector<double>& fperm) {
   const long nperm = std::max(0, opt.permutations);
-  std::vector<double> fperm(static_cast<std::size_t>(nperm) * nstat);
+  fperm.assign(static_cast<std::size_t>(nperm) * nstat, 0.0);
   const long nblocks = nperm / block + (nperm % block != 0 ? 1 : 0);
   const int threads = opt.threads > 0 ? opt.threads : kernel_threads();
   const int parts = static_cast<int>(std::max(1L, std::min<long>(threads, nblocks)));
@@ -486,12 +477,46 @@ permtest_result permtest(const ordination_input& in, const ordination_result& re
     }
   };
   run_parts(parts, work);
-  if (failed.load()) {
+  if (failed.load()) return ending::no_convergence;
+  const bool cancelled = stopped.load() || (opt.cancel && opt.cancel->load() && done.load() < nperm);
+  if (opt.progress) opt.progress(done.load(), nperm);
+  return cancelled ? ending::cancelled : ending::done;
+}
+
+}  // namespace
+
+permtest_result permtest(const ordination_input& in, const ordination_result& res,
+                         const permtest_options& opt) {
+  permtest_result out;
+  fixed_part f;
+  if (!prepare(in, res, opt, f, out)) return out;
+  const double unit = f.weighted ? 1.0 : 1.0 / (in.n - 1.0);
+  out.total = f.t * unit;
+
+  const wanted want{opt.overall, opt.first || opt.by_axis, opt.by_axis && f.naxes > 1};
+  const int nstat = (want.overall ? 1 : 0) + (want.first ? 1 : 0) + (want.axes ? f.naxes - 1 : 0);
+  if (nstat == 0) return out;
+
+  // The data: the identity permutation through the same code as every permutation.
+  std::vector<double> observed(nstat), inertia(nstat);
+  double residual = 0;
+  {
+    scratch w(f);
+    for (int i = 0; i < f.n; ++i) w.perm[i] = i;
+    if (!statistics(f, w, want, observed.data(), inertia.data(), &residual)) {
+      out.status = permtest_status::no_convergence;
+      return out;
+    }
+  }
+
+  std::vector<double> fperm;
+  const ending end = permute(f, want, nstat, opt, fperm);
+  if (end == ending::no_convergence) {
     out.status = permtest_status::no_convergence;
     return out;
   }
-  const bool cancelled = stopped.load() || (opt.cancel && opt.cancel->load() && done.load() < nperm);
-  if (opt.progress) opt.progress(done.load(), nperm);
+  const bool cancelled = end == ending::cancelled;
+  const long nperm = std::max(0, opt.permutations);
 
   // The tests, in order: overall, first, axes 2.. .
   int slot = 0;
