@@ -49,6 +49,8 @@ constexpr long block = 8;
 // column that is (nearly) a combination of the previous ones.
 constexpr double collinear_tolerance = 1e-10;
 
+long square(int q) { return static_cast<long>(q) * q; }
+
 // The sum of the squares of count values, in storage order.
 double sum_of_squares(const double* x, long count) {
   double s = 0;
@@ -127,8 +129,8 @@ struct scratch {
   std::vector<double> ws, xcen, nb, lb, mb, b, cm, m, d, e;
   explicit scratch(const fixed_part& f)
       : perm(f.n), ws(f.weighted ? f.n : 0), xcen(f.weighted ? static_cast<long>(f.q) * f.n : 0),
-        nb(f.q * f.q), lb(f.q * f.q), mb(f.q), b(static_cast<long>(f.q) * f.p), cm(f.q * f.q),
-        m(f.q * f.q), d(f.q), e(f.q) {}
+        nb(square(f.q)), lb(square(f.q)), mb(f.q), b(static_cast<long>(f.q) * f.p),
+        cm(square(f.q)), m(square(f.q)), d(f.q), e(f.q) {}
 };
 
 // The statistics of one permutation: out[0] overall, out[1] first axis, out[1 + k - 1]
@@ -168,7 +170,7 @@ bool permuted_design(const fixed_part& f, scratch& w) {
 // The largest eigenvalue of the Gram matrix of rows k..q of G (q x p in g), into top.
 bool trailing_eigenvalue(const fixed_part& f, scratch& w, const double* g, int k, double& top) {
   const int sz = f.q - k;
-  std::fill(w.m.begin(), w.m.begin() + sz * sz, 0.0);
+  std::fill(w.m.begin(), w.m.begin() + square(sz), 0.0);
   gram(stored::transposed, f.p, sz, g + k, f.q, nullptr, w.m.data(), sz);
   return largest_eigenvalue(w.m.data(), sz, w.d.data(), w.e.data(), top);
 }
@@ -290,16 +292,17 @@ bool canonical_axes(const std::vector<double>& xc, const std::vector<double>& l,
   cross_product(stored::as_is, stored::as_is, n, q, p, xc.data(), n, f.yt.data(), n, nullptr,
                 bt.data(), q);
   solve_lower(l.data(), q, q, bt.data(), p, q);
-  std::vector<double> v(q * q, 0.0), ev(q), off(q);
+  std::vector<double> v(square(q), 0.0), ev(q), off(q);
   gram(stored::transposed, p, q, bt.data(), q, nullptr, v.data(), q);
   tred2(v.data(), q, q, ev.data(), off.data());
   if (!tqli_try(ev.data(), off.data(), q, q, v.data())) return false;
   std::vector<int> order(q);
   for (int k = 0; k < q; ++k) order[k] = k;
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return ev[a] > ev[b]; });
-  vo.resize(q * q);
+  vo.resize(square(q));
   for (int a = 0; a < q; ++a)
-    std::copy(v.begin() + order[a] * q, v.begin() + (order[a] + 1) * q, vo.begin() + a * q);
+    std::copy(v.begin() + static_cast<long>(order[a]) * q,
+              v.begin() + static_cast<long>(order[a] + 1) * q, vo.begin() + static_cast<long>(a) * q);
   int rank = 0;
   while (rank < q && ev[order[rank]] > rank_tolerance * ev[order[0]] && ev[order[rank]] > 0)
     ++rank;
@@ -351,9 +354,9 @@ bool set_design(double sw, fixed_part& f) {
       f.e[a] = f.e[a] + f.xwt[at];
     }
   }
-  std::vector<double> nb(q * q);
+  std::vector<double> nb(square(q));
   gram(stored::transposed, n, q, xcen.data(), q, f.w.data(), nb.data(), q);
-  f.lb.resize(q * q);
+  f.lb.resize(square(q));
   return cholesky(nb.data(), q, q, f.lb.data(), q, collinear_tolerance);
 }
 
@@ -402,7 +405,7 @@ bool prepare(const ordination_input& in, const ordination_result& res,
   set_response(res, f);
 
   // The kept X centred on its w-mean, and N = Xc' W Xc = L L'.
-  std::vector<double> xc(static_cast<long>(n) * q), mean(q, 0.0), nmat(q * q), l(q * q);
+  std::vector<double> xc(static_cast<long>(n) * q), mean(q, 0.0), nmat(square(q)), l(square(q));
   double sw = 0;
   for (int i = 0; i < n; ++i) sw = sw + f.w[i];
   for (int k = 0; k < q; ++k) {
