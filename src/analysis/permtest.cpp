@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <thread>
 
@@ -123,14 +124,36 @@ struct fixed_part {
   std::vector<double> h, g;       // n x n: hat matrix of X (lower triangle), Y Y'
 };
 
+// An array whose cache lines hold nothing else, so that the scratches of two threads,
+// made one after the other on the calling thread, never share a line.
+template <class T>
+class own_lines {
+ public:
+  explicit own_lines(long count) : store_(count + 2 * pad) {
+    const auto at = reinterpret_cast<std::uintptr_t>(store_.data());
+    first_ = store_.data() + (line - at % line) % line / sizeof(T);
+  }
+  T* data() { return first_; }
+  T* begin() { return first_; }
+  T& operator[](long i) { return first_[i]; }
+
+ private:
+  static constexpr std::size_t line = 64;
+  static constexpr long pad = line / sizeof(T);
+  std::vector<T> store_;  // moved, it keeps its elements where they are
+  T* first_;
+};
+
 // Scratch of one thread.
 struct scratch {
-  std::vector<int> perm;
-  std::vector<double> ws, xcen, nb, lb, mb, b, cm, m, d, e;
+  own_lines<int> perm;
+  own_lines<double> ws, xcen, nb, lb, mb, b, cm, m, d, e;
   explicit scratch(const fixed_part& f)
       : perm(f.n), ws(f.weighted ? f.n : 0), xcen(f.weighted ? static_cast<long>(f.q) * f.n : 0),
         nb(square(f.q)), lb(square(f.q)), mb(f.q), b(static_cast<long>(f.q) * f.p),
         cm(square(f.q)), m(square(f.q)), d(f.q), e(f.q) {}
+  scratch(scratch&&) = default;
+  scratch(const scratch&) = delete;
 };
 
 // The statistics of one permutation: out[0] overall, out[1] first axis, out[1 + k - 1]
@@ -450,7 +473,9 @@ ending permute(const fixed_part& f, const wanted& want, int nstat, const permtes
   const long nblocks = nperm / block + (nperm % block != 0 ? 1 : 0);
   const int threads = opt.threads > 0 ? opt.threads : kernel_threads();
   const int parts = static_cast<int>(std::max(1L, std::min<long>(threads, nblocks)));
-  std::vector<scratch> scratches(parts, scratch(f));
+  std::vector<scratch> scratches;
+  scratches.reserve(parts);
+  for (int k = 0; k < parts; ++k) scratches.emplace_back(f);
   std::atomic<long> next_block{0};
   std::atomic<long> done{0};
   std::atomic<bool> stopped{false}, failed{false};
