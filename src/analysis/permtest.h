@@ -37,8 +37,10 @@
 struct permtest_options {
   int permutations = 999;   // N
   std::uint64_t seed = 1;
-  // At most this many threads, 0: the kernels' number (the cores the process may use).
-  // The work runs on the kernels' pool, so set_kernel_threads bounds it too.
+  // The permutations on at most this many threads, 0: the kernels' number (the cores the
+  // process may use). They run on the kernels' pool, so set_kernel_threads bounds them
+  // too; the kernels' own products (the n x n cross-products of an RDA overall test) take
+  // the kernels' number.
   int threads = 0;
   bool overall = true;      // the overall test
   bool first = true;        // the test of the first axis
