@@ -20,17 +20,22 @@
 // n smaller than the work of B uses S = sum over i, j of H(i, j) G(pi(i), pi(j)) with the
 // hat matrix H of X and G = Y Y', both set once.
 //
-// Every sum runs in a fixed order over ascending indices, and each permutation is computed
-// by one thread from its own index, so the results do not depend on the threads.
+// Every sum runs in a fixed order over ascending indices (the kernels' products and
+// solves, and the few vector sums here), and each permutation is computed by one thread
+// from its own index, so the results do not depend on the threads.
 #include "analysis/permtest.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <thread>
 
 #include "analysis/random.h"
+#include "kernels/cholesky.h"
+#include "kernels/gram.h"
 #include "kernels/threads.h"
+#include "kernels/triangular.h"
 #include "kernels/tridiag.h"
 
 namespace {
@@ -40,53 +45,62 @@ constexpr double tie_tolerance = 1.4901161193847656e-08;  // 2^-26
 // Canonical axes whose eigenvalue is at most this fraction of the first are not axes.
 constexpr double rank_tolerance = 1e-10;
 // Permutations a thread takes at a time.
-constexpr int block = 8;
-
+constexpr long block = 8;
 // A pivot of the Cholesky factor below this fraction of its diagonal element marks a
 // column that is (nearly) a combination of the previous ones.
 constexpr double collinear_tolerance = 1e-10;
 
-// Cholesky factor of the symmetric q x q matrix a (lower triangle read), into l (lower,
-// column-major, q x q). False when a is not positive definite, or nearly not.
-bool cholesky(const double* a, int q, double* l) {
-  for (int j = 0; j < q; ++j) {
-    double s = a[j + j * q];
-    for (int k = 0; k < j; ++k) s = s - l[j + k * q] * l[j + k * q];
-    if (!(s > collinear_tolerance * a[j + j * q])) return false;
-    const double d = std::sqrt(s);
-    l[j + j * q] = d;
-    for (int i = j + 1; i < q; ++i) {
-      double t = a[i + j * q];
-      for (int k = 0; k < j; ++k) t = t - l[i + k * q] * l[j + k * q];
-      l[i + j * q] = t / d;
-    }
-    for (int i = 0; i < j; ++i) l[i + j * q] = 0;
-  }
-  return true;
+long square(int q) { return static_cast<long>(q) * q; }
+
+// The sum of the squares of count values, in storage order.
+double sum_of_squares(const double* x, long count) {
+  double s = 0;
+  for (long i = 0; i < count; ++i) s = s + x[i] * x[i];
+  return s;
 }
 
-// b = L^-1 b for the q x c matrix b (leading dimension q), L lower triangular q x q.
-void forward_solve(const double* l, int q, double* b, int c) {
-  for (int j = 0; j < c; ++j) {
-    double* x = b + static_cast<long>(j) * q;
-    for (int i = 0; i < q; ++i) {
-      double t = x[i];
-      for (int k = 0; k < i; ++k) t = t - l[i + k * q] * x[k];
-      x[i] = t / l[i + i * q];
-    }
+// C = C - u v' for the rows x cols matrix C (leading dimension ldc); v(j) at v[j * incv].
+void subtract_outer(double* c, int ldc, int rows, int cols, const double* u, const double* v,
+                    int incv) {
+  for (int j = 0; j < cols; ++j) {
+    double* cj = c + static_cast<long>(j) * ldc;
+    const double vj = v[static_cast<long>(j) * incv];
+    for (int r = 0; r < rows; ++r) cj[r] = cj[r] - u[r] * vj;
   }
+}
+
+// The w-means of the q columns of the n x q matrix whose rows are the columns of xt
+// (q x n), sw the sum of w: mean(k) = (sum over i of w(i) X(i, k)) / sw.
+void weighted_means(const double* xt, int q, int n, const double* w, double sw, double* mean) {
+  std::fill(mean, mean + q, 0.0);
+  for (int i = 0; i < n; ++i) {
+    const double* xi = xt + static_cast<long>(i) * q;
+    for (int k = 0; k < q; ++k) mean[k] = mean[k] + w[i] * xi[k];
+  }
+  for (int k = 0; k < q; ++k) mean[k] = mean[k] / sw;
+}
+
+// xt less its means, column by column: out(k, i) = xt(k, i) - mean(k), both q x n.
+void centre_rows(const double* xt, int q, int n, const double* mean, double* out) {
+  for (int i = 0; i < n; ++i)
+    for (int k = 0; k < q; ++k)
+      out[k + static_cast<long>(i) * q] = xt[k + static_cast<long>(i) * q] - mean[k];
 }
 
 // The largest eigenvalue of the symmetric s x s matrix a (lower triangle, leading
-// dimension s; destroyed). d, e: s scratch values each.
-double largest_eigenvalue(double* a, int s, double* d, double* e) {
-  if (s == 1) return a[0];
+// dimension s; destroyed) into top. d, e: s scratch values each. False when the
+// eigenanalysis does not converge.
+bool largest_eigenvalue(double* a, int s, double* d, double* e, double& top) {
+  if (s == 1) {
+    top = a[0];
+    return true;
+  }
   tred2(a, s, s, d, e);
-  tqli(d, e, s, s, a);
-  double top = d[0];
+  if (!tqli_try(d, e, s, s, a)) return false;
+  top = d[0];
   for (int i = 1; i < s; ++i)
     if (d[i] > top) top = d[i];
-  return top;
+  return true;
 }
 
 // What does not change from one permutation to the next.
@@ -107,16 +121,39 @@ struct fixed_part {
   int naxes = 0;                  // axes tested one by one
   // RDA overall test on the n x n cross-products.
   bool gram = false;
-  std::vector<double> h, g;       // n x n: hat matrix of X, Y Y'
+  std::vector<double> h, g;       // n x n: hat matrix of X (lower triangle), Y Y'
+};
+
+// An array whose cache lines hold nothing else, so that the scratches of two threads,
+// made one after the other on the calling thread, never share a line.
+template <class T>
+class own_lines {
+ public:
+  explicit own_lines(long count) : store_(count + 2 * pad) {
+    const auto at = reinterpret_cast<std::uintptr_t>(store_.data());
+    first_ = store_.data() + (line - at % line) % line / sizeof(T);
+  }
+  T* data() { return first_; }
+  T* begin() { return first_; }
+  T& operator[](long i) { return first_[i]; }
+
+ private:
+  static constexpr std::size_t line = 64;
+  static constexpr long pad = line / sizeof(T);
+  std::vector<T> store_;  // moved, it keeps its elements where they are
+  T* first_;
 };
 
 // Scratch of one thread.
 struct scratch {
-  std::vector<int> perm;
-  std::vector<double> ws, nb, lb, mb, b, cm, dv, m, d, e;
+  own_lines<int> perm;
+  own_lines<double> ws, xcen, nb, lb, mb, b, cm, m, d, e;
   explicit scratch(const fixed_part& f)
-      : perm(f.n), ws(f.n), nb(f.q * f.q), lb(f.q * f.q), mb(f.q), b(f.q * f.p),
-        cm(f.q * f.q), dv(f.q), m(f.q * f.q), d(f.q), e(f.q) {}
+      : perm(f.n), ws(f.weighted ? f.n : 0), xcen(f.weighted ? static_cast<long>(f.q) * f.n : 0),
+        nb(square(f.q)), lb(square(f.q)), mb(f.q), b(static_cast<long>(f.q) * f.p),
+        cm(square(f.q)), m(square(f.q)), d(f.q), e(f.q) {}
+  scratch(scratch&&) = default;
+  scratch(const scratch&) = delete;
 };
 
 // The statistics of one permutation: out[0] overall, out[1] first axis, out[1 + k - 1]
@@ -138,11 +175,35 @@ double overall_by_gram(const fixed_part& f, const int* perm) {
   return s;
 }
 
+// The weights, w-mean and Cholesky factor of the design permuted by w.perm, into w; false
+// when the permuted weights make it singular.
+bool permuted_design(const fixed_part& f, scratch& w) {
+  const int n = f.n, q = f.q;
+  double sw = 0;
+  for (int i = 0; i < n; ++i) {
+    w.ws[i] = f.w[w.perm[i]];
+    sw = sw + w.ws[i];
+  }
+  weighted_means(f.xbt.data(), q, n, w.ws.data(), sw, w.mb.data());
+  centre_rows(f.xbt.data(), q, n, w.mb.data(), w.xcen.data());
+  gram(stored::transposed, n, q, w.xcen.data(), q, w.ws.data(), w.nb.data(), q);
+  return cholesky(w.nb.data(), q, q, w.lb.data(), q, collinear_tolerance);
+}
+
+// The largest eigenvalue of the Gram matrix of rows k..q of G (q x p in g), into top.
+bool trailing_eigenvalue(const fixed_part& f, scratch& w, const double* g, int k, double& top) {
+  const int sz = f.q - k;
+  std::fill(w.m.begin(), w.m.begin() + square(sz), 0.0);
+  gram(stored::transposed, f.p, sz, g + k, f.q, nullptr, w.m.data(), sz);
+  return largest_eigenvalue(w.m.data(), sz, w.d.data(), w.e.data(), top);
+}
+
 // out: the F of each wanted statistic; ss (or nullptr): its sum of squares S or lambda;
-// resid (or nullptr): T - S.
-void statistics(const fixed_part& f, scratch& w, const wanted& want, double* out, double* ss,
+// resid (or nullptr): T - S. False when an eigenanalysis does not converge.
+bool statistics(const fixed_part& f, scratch& w, const wanted& want, double* out, double* ss,
                 double* resid) {
   const int n = f.n, p = f.p, q = f.q;
+  const long qp = static_cast<long>(q) * p;
   const int* perm = w.perm.data();
   const double scale = static_cast<double>(f.df);
 
@@ -151,86 +212,33 @@ void statistics(const fixed_part& f, scratch& w, const wanted& want, double* out
     out[0] = (s / q) / ((f.t - s) / scale);
     if (ss) ss[0] = s;
     if (resid) *resid = f.t - s;
-    if (!want.first && !want.axes) return;
+    if (!want.first && !want.axes) return true;
   }
 
-  // Weights, w-mean and Cholesky factor of the permuted design.
   const double* lb = f.lb.data();
   const double* mb = f.mb.data();
   if (f.weighted) {
-    double sw = 0;
-    for (int i = 0; i < n; ++i) {
-      w.ws[i] = f.w[perm[i]];
-      sw = sw + w.ws[i];
-    }
-    std::fill(w.mb.begin(), w.mb.end(), 0.0);
-    for (int i = 0; i < n; ++i) {
-      const double* xi = f.xbt.data() + static_cast<long>(i) * q;
-      for (int k = 0; k < q; ++k) w.mb[k] = w.mb[k] + w.ws[i] * xi[k];
-    }
-    for (int k = 0; k < q; ++k) w.mb[k] = w.mb[k] / sw;
-    std::fill(w.nb.begin(), w.nb.end(), 0.0);
-    for (int i = 0; i < n; ++i) {
-      const double* xi = f.xbt.data() + static_cast<long>(i) * q;
-      for (int k = 0; k < q; ++k) w.dv[k] = xi[k] - w.mb[k];
-      for (int l = 0; l < q; ++l) {
-        const double a = w.ws[i] * w.dv[l];
-        double* col = w.nb.data() + static_cast<long>(l) * q;
-        for (int k = l; k < q; ++k) col[k] = col[k] + a * w.dv[k];
-      }
-    }
-    if (!cholesky(w.nb.data(), q, w.lb.data())) {
+    if (!permuted_design(f, w)) {
       // A permuted design that the weights make singular: no evidence either way.
       const double nan = std::numeric_limits<double>::quiet_NaN();
       const int count = (want.overall ? 1 : 0) + (want.first || want.axes ? 1 : 0) +
                         (want.axes ? f.naxes - 1 : 0);
-      for (int i = 0; i < count; ++i) out[i] = nan;
-      return;
+      std::fill(out, out + count, nan);
+      return true;
     }
     lb = w.lb.data();
     mb = w.mb.data();
   }
 
-  // B = Xb' W*^(1/2) P Y, less the w*-mean of Xb times the column sums of W^(1/2) Y.
-  // Four columns at a time share the loads of X; each sum still runs over ascending i.
+  // G1 = Lb^-1 B, B = Xb' W*^(1/2) P Y less the w*-mean of Xb times the column sums of
+  // W^(1/2) Y.
   double* b = w.b.data();
-  for (long x = 0; x < static_cast<long>(q) * p; ++x) b[x] = 0;
-  int j = 0;
-  for (; j + 4 <= p; j += 4) {
-    double* b0 = b + static_cast<long>(j) * q;
-    double *b1 = b0 + q, *b2 = b1 + q, *b3 = b2 + q;
-    const double* y0 = f.yt.data() + static_cast<long>(j) * n;
-    const double *y1 = y0 + n, *y2 = y1 + n, *y3 = y2 + n;
-    for (int i = 0; i < n; ++i) {
-      const int r = perm[i];
-      const double u0 = y0[r], u1 = y1[r], u2 = y2[r], u3 = y3[r];
-      const double* xi = f.xbt.data() + static_cast<long>(i) * q;
-      for (int k = 0; k < q; ++k) {
-        const double xk = xi[k];
-        b0[k] = b0[k] + xk * u0;
-        b1[k] = b1[k] + xk * u1;
-        b2[k] = b2[k] + xk * u2;
-        b3[k] = b3[k] + xk * u3;
-      }
-    }
-  }
-  for (; j < p; ++j) {
-    double* bc = b + static_cast<long>(j) * q;
-    const double* yc = f.yt.data() + static_cast<long>(j) * n;
-    for (int i = 0; i < n; ++i) {
-      const double y = yc[perm[i]];
-      const double* xi = f.xbt.data() + static_cast<long>(i) * q;
-      for (int k = 0; k < q; ++k) bc[k] = bc[k] + xi[k] * y;
-    }
-  }
-  for (j = 0; j < p; ++j) {
-    double* bc = b + static_cast<long>(j) * q;
-    for (int k = 0; k < q; ++k) bc[k] = bc[k] - mb[k] * f.c[j];
-  }
-  forward_solve(lb, q, b, p);  // G1
+  cross_product(stored::transposed, stored::as_is, n, q, p, f.xbt.data(), q, f.yt.data(), n,
+                perm, b, q);
+  subtract_outer(b, q, q, p, mb, f.c.data(), 1);
+  solve_lower(lb, q, q, b, p, q);
 
-  double s = 0;
-  for (long x = 0; x < static_cast<long>(q) * p; ++x) s = s + b[x] * b[x];
+  const double s = sum_of_squares(b, qp);
   if (resid && !f.gram) *resid = f.t - s;
   int slot = 0;
   if (want.overall && !f.gram) {
@@ -238,70 +246,168 @@ void statistics(const fixed_part& f, scratch& w, const wanted& want, double* out
     if (ss) ss[slot] = s;
   }
   if (want.overall) ++slot;
-  if (!want.first && !want.axes) return;
+  if (!want.first && !want.axes) return true;
 
-  // The largest eigenvalue of the Gram matrix of rows k..q of G, lower triangle.
-  auto trailing = [&](int k) {
-    const int sz = q - k;
-    double* m = w.m.data();
-    for (int x = 0; x < sz * sz; ++x) m[x] = 0;
-    for (int j = 0; j < p; ++j) {
-      const double* gc = b + static_cast<long>(j) * q + k;
-      for (int l = 0; l < sz; ++l) {
-        const double a = gc[l];
-        double* col = m + static_cast<long>(l) * sz;
-        for (int r = l; r < sz; ++r) col[r] = col[r] + gc[r] * a;
-      }
-    }
-    return largest_eigenvalue(m, sz, w.d.data(), w.e.data());
-  };
-
-  const double resid1 = f.t - s;
-  const double lambda1 = trailing(0);
-  out[slot] = lambda1 / (resid1 / scale);
+  double lambda1;
+  if (!trailing_eigenvalue(f, w, b, 0, lambda1)) return false;
+  out[slot] = lambda1 / ((f.t - s) / scale);
   if (ss) ss[slot] = lambda1;
-  if (!want.axes) return;
+  if (!want.axes) return true;
 
-  // Lb^-1 C, C = Xb' W*^(1/2) P W^(1/2) Xb less the w*-mean of Xb times the column sums.
+  // Lb^-1 C, C = Xb' W*^(1/2) P W^(1/2) Xb less the w*-mean of Xb times the column sums;
+  // the columns of axes 1..naxes-1 only.
   double* cm = w.cm.data();
-  const int kmax = f.naxes - 1;  // columns of C needed: axes 1..naxes-1
-  for (int l = 0; l < kmax; ++l) {
-    double* cc = cm + static_cast<long>(l) * q;
-    for (int k = 0; k < q; ++k) cc[k] = 0;
-    for (int i = 0; i < n; ++i) {
-      const double x = f.xwt[l + static_cast<long>(perm[i]) * q];
-      const double* xi = f.xbt.data() + static_cast<long>(i) * q;
-      for (int k = 0; k < q; ++k) cc[k] = cc[k] + xi[k] * x;
-    }
-    for (int k = 0; k < q; ++k) cc[k] = cc[k] - mb[k] * f.e[l];
-  }
-  forward_solve(lb, q, cm, kmax);
+  const int kmax = f.naxes - 1;
+  cross_product(stored::transposed, stored::transposed, n, q, kmax, f.xbt.data(), q,
+                f.xwt.data(), q, perm, cm, q);
+  subtract_outer(cm, q, q, kmax, mb, f.e.data(), 1);
+  solve_lower(lb, q, q, cm, kmax, q);
 
   for (int k = 1; k < f.naxes; ++k) {
     // G(k+1) = G(k) - (Lb^-1 C)(:, k) D(k, :).
-    const double* cc = cm + static_cast<long>(k - 1) * q;
-    for (int j = 0; j < p; ++j) {
-      double* gc = b + static_cast<long>(j) * q;
-      const double dj = f.d[(k - 1) + static_cast<long>(j) * q];
-      for (int r = 0; r < q; ++r) gc[r] = gc[r] - cc[r] * dj;
-    }
-    double g2 = 0;
-    for (long x = 0; x < static_cast<long>(q) * p; ++x) g2 = g2 + b[x] * b[x];
-    const double resid = (f.t - f.dnorm[k]) - g2;
-    const double lambda = trailing(k);
-    out[slot + k] = lambda / (resid / scale);
+    subtract_outer(b, q, q, p, cm + static_cast<long>(k - 1) * q, f.d.data() + (k - 1), q);
+    const double residual = (f.t - f.dnorm[k]) - sum_of_squares(b, qp);
+    double lambda;
+    if (!trailing_eigenvalue(f, w, b, k, lambda)) return false;
+    out[slot + k] = lambda / (residual / scale);
     if (ss) ss[slot + k] = lambda;
   }
+  return true;
 }
 
-// The fixed part from the analysis; false with the status set when it cannot be tested.
-bool prepare(const ordination_input& in, const ordination_result& res,
-             const permtest_options& opt, int threads, fixed_part& f, permtest_result& out) {
-  const int n = in.n, p = in.p;
+// The variables of X that the analysis kept (from 1).
+std::vector<int> kept_variables(const ordination_input& in, const ordination_result& res) {
   std::vector<int> kept;
   for (int k = 1; k <= in.m; ++k)
     if (std::find(res.left_out.begin(), res.left_out.end(), k) == res.left_out.end())
       kept.push_back(k);
+  return kept;
+}
+
+// T and W^(1/2) Y with its column sums.
+void set_response(const ordination_result& res, fixed_part& f) {
+  const int n = f.n, p = f.p;
+  f.yt.resize(static_cast<long>(n) * p);
+  f.c.assign(p, 0.0);
+  f.t = 0;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < p; ++j) {
+      const double y = res.qbar[i + static_cast<long>(j) * n];
+      f.t = f.t + y * y;
+    }
+  for (int j = 0; j < p; ++j)
+    for (int i = 0; i < n; ++i) {
+      const double y = std::sqrt(f.w[i]) * res.qbar[i + static_cast<long>(j) * n];
+      f.yt[i + static_cast<long>(j) * n] = y;
+      f.c[j] = f.c[j] + y;
+    }
+}
+
+// The canonical axes of the data: Bt = L^-1 Xc' W^(1/2) Y (q x p), from the kept X centred
+// on its w-mean (xc, n x q) and the Cholesky factor L of Xc' W Xc, and the eigenvectors of
+// Bt Bt', largest first, into vo. Sets out.rank and f.naxes; false when the eigenanalysis
+// does not converge.
+bool canonical_axes(const std::vector<double>& xc, const std::vector<double>& l,
+                    const permtest_options& opt, fixed_part& f, permtest_result& out,
+                    std::vector<double>& bt, std::vector<double>& vo) {
+  const int n = f.n, p = f.p, q = f.q;
+  bt.resize(static_cast<long>(q) * p);
+  cross_product(stored::as_is, stored::as_is, n, q, p, xc.data(), n, f.yt.data(), n, nullptr,
+                bt.data(), q);
+  solve_lower(l.data(), q, q, bt.data(), p, q);
+  std::vector<double> v(square(q), 0.0), ev(q), off(q);
+  gram(stored::transposed, p, q, bt.data(), q, nullptr, v.data(), q);
+  tred2(v.data(), q, q, ev.data(), off.data());
+  if (!tqli_try(ev.data(), off.data(), q, q, v.data())) return false;
+  std::vector<int> order(q);
+  for (int k = 0; k < q; ++k) order[k] = k;
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return ev[a] > ev[b]; });
+  vo.resize(square(q));
+  for (int a = 0; a < q; ++a)
+    std::copy(v.begin() + static_cast<long>(order[a]) * q,
+              v.begin() + static_cast<long>(order[a] + 1) * q, vo.begin() + static_cast<long>(a) * q);
+  int rank = 0;
+  while (rank < q && ev[order[rank]] > rank_tolerance * ev[order[0]] && ev[order[rank]] > 0)
+    ++rank;
+  out.rank = rank;
+  f.naxes = opt.by_axis ? (opt.max_axes >= 0 ? std::min(rank, opt.max_axes) : rank) : 1;
+  if (f.naxes < 1) f.naxes = 1;
+  return true;
+}
+
+// The basis Xb = Xc L^-T V of the axes, stored transposed, and the fitted values D = V' Bt
+// of the data in it, with their partial sums of squares by axis.
+void set_basis(const std::vector<double>& xc, const std::vector<double>& l,
+               const std::vector<double>& bt, const std::vector<double>& vo, fixed_part& f) {
+  const int n = f.n, p = f.p, q = f.q;
+  std::vector<double> lv = vo;
+  solve_lower_transposed(l.data(), q, q, lv.data(), q, q);
+  f.xbt.resize(static_cast<long>(q) * n);
+  cross_product(stored::as_is, stored::transposed, q, q, n, lv.data(), q, xc.data(), n, nullptr,
+                f.xbt.data(), q);
+  f.d.resize(static_cast<long>(q) * p);
+  cross_product(stored::as_is, stored::as_is, q, q, p, vo.data(), q, bt.data(), q, nullptr,
+                f.d.data(), q);
+  f.dnorm.assign(q + 1, 0.0);
+  for (int a = 0; a < q; ++a) {
+    double s = 0;
+    for (int j = 0; j < p; ++j) {
+      const double x = f.d[a + static_cast<long>(j) * q];
+      s = s + x * x;
+    }
+    f.dnorm[a + 1] = f.dnorm[a] + s;
+  }
+}
+
+// W^(1/2) (Xb - its w-mean), transposed, with its column sums; the w-mean of Xb and the
+// factor Lb of Xb' W Xb for the data (sw the sum of the weights). False when singular.
+bool set_design(double sw, fixed_part& f) {
+  const int n = f.n, q = f.q;
+  f.mb.resize(q);
+  weighted_means(f.xbt.data(), q, n, f.w.data(), sw, f.mb.data());
+  std::vector<double> xcen(static_cast<long>(q) * n);
+  centre_rows(f.xbt.data(), q, n, f.mb.data(), xcen.data());
+  f.xwt.resize(static_cast<long>(q) * n);
+  f.e.assign(q, 0.0);
+  for (int i = 0; i < n; ++i) {
+    const double r = std::sqrt(f.w[i]);
+    for (int a = 0; a < q; ++a) {
+      const long at = a + static_cast<long>(i) * q;
+      f.xwt[at] = r * (r * xcen[at]);
+      f.e[a] = f.e[a] + f.xwt[at];
+    }
+  }
+  std::vector<double> nb(square(q));
+  gram(stored::transposed, n, q, xcen.data(), q, f.w.data(), nb.data(), q);
+  f.lb.resize(square(q));
+  return cholesky(nb.data(), q, q, f.lb.data(), q, collinear_tolerance);
+}
+
+// H = Xo Xo' (lower triangle) with Xo = Xc L^-T, orthonormal columns, and G = Y Y', for the
+// RDA overall test on the n x n cross-products.
+void set_cross_products(const ordination_result& res, const std::vector<double>& xc,
+                        const std::vector<double>& l, fixed_part& f) {
+  const int n = f.n, p = f.p, q = f.q;
+  std::vector<double> xot(static_cast<long>(q) * n);  // Xo transposed
+  for (int i = 0; i < n; ++i)
+    for (int k = 0; k < q; ++k) xot[k + static_cast<long>(i) * q] = xc[i + static_cast<long>(k) * n];
+  solve_lower(l.data(), q, q, xot.data(), n, q);
+  std::vector<double> yrows(static_cast<long>(p) * n);  // Y transposed
+  for (int i = 0; i < n; ++i)
+    for (int k = 0; k < p; ++k) yrows[k + static_cast<long>(i) * p] = res.qbar[i + static_cast<long>(k) * n];
+  f.h.resize(static_cast<long>(n) * n);
+  f.g.resize(static_cast<long>(n) * n);
+  gram(stored::as_is, q, n, xot.data(), q, nullptr, f.h.data(), n);
+  gram(stored::as_is, p, n, yrows.data(), p, nullptr, f.g.data(), n);
+  for (long j = 0; j < n; ++j)
+    for (long i = j + 1; i < n; ++i) f.g[j + i * n] = f.g[i + j * n];
+}
+
+// The fixed part from the analysis; false with the status set when it cannot be tested.
+bool prepare(const ordination_input& in, const ordination_result& res,
+             const permtest_options& opt, fixed_part& f, permtest_result& out) {
+  const int n = in.n, p = in.p;
+  const std::vector<int> kept = kept_variables(in, res);
   const int q = static_cast<int>(kept.size());
   out.n = n;
   out.q = q;
@@ -319,25 +425,10 @@ bool prepare(const ordination_input& in, const ordination_result& res,
   f.df = n - q - 1;
   f.weighted = in.method == 2;
   f.w.assign(res.rowweight.begin(), res.rowweight.begin() + n);
+  set_response(res, f);
 
-  // T and W^(1/2) Y.
-  f.yt.resize(static_cast<long>(n) * p);
-  f.c.assign(p, 0.0);
-  f.t = 0;
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < p; ++j) {
-      const double y = res.qbar[i + static_cast<long>(j) * n];
-      f.t = f.t + y * y;
-    }
-  for (int j = 0; j < p; ++j)
-    for (int i = 0; i < n; ++i) {
-      const double y = std::sqrt(f.w[i]) * res.qbar[i + static_cast<long>(j) * n];
-      f.yt[i + static_cast<long>(j) * n] = y;
-      f.c[j] = f.c[j] + y;
-    }
-
-  // The kept X, centred on its w-mean, and N = Xc' W Xc = L L'.
-  std::vector<double> xc(static_cast<long>(n) * q), mean(q, 0.0), nmat(q * q, 0.0), l(q * q);
+  // The kept X centred on its w-mean, and N = Xc' W Xc = L L'.
+  std::vector<double> xc(static_cast<long>(n) * q), mean(q, 0.0), nmat(square(q)), l(square(q));
   double sw = 0;
   for (int i = 0; i < n; ++i) sw = sw + f.w[i];
   for (int k = 0; k < q; ++k) {
@@ -346,103 +437,18 @@ bool prepare(const ordination_input& in, const ordination_result& res,
     mean[k] = mean[k] / sw;
     for (int i = 0; i < n; ++i) xc[i + static_cast<long>(k) * n] = col[i] - mean[k];
   }
-  for (int k = 0; k < q; ++k)
-    for (int j = k; j < q; ++j) {
-      double s = 0;
-      for (int i = 0; i < n; ++i)
-        s = s + f.w[i] * xc[i + static_cast<long>(k) * n] * xc[i + static_cast<long>(j) * n];
-      nmat[j + k * q] = s;
-    }
-  if (!cholesky(nmat.data(), q, l.data())) {
+  gram(stored::as_is, n, q, xc.data(), n, f.w.data(), nmat.data(), q);
+  if (!cholesky(nmat.data(), q, q, l.data(), q, collinear_tolerance)) {
     out.status = permtest_status::singular;
     return false;
   }
-
-  // Bt = L^-1 Xc' W^(1/2) Y (q x p) and the eigenvectors V of Bt Bt', largest first.
-  std::vector<double> bt(static_cast<long>(q) * p, 0.0);
-  for (int j = 0; j < p; ++j)
-    for (int k = 0; k < q; ++k) {
-      double s = 0;
-      for (int i = 0; i < n; ++i)
-        s = s + xc[i + static_cast<long>(k) * n] * f.yt[i + static_cast<long>(j) * n];
-      bt[k + static_cast<long>(j) * q] = s;
-    }
-  forward_solve(l.data(), q, bt.data(), p);
-  std::vector<double> v(q * q, 0.0), ev(q), off(q);
-  for (int k = 0; k < q; ++k)
-    for (int j = 0; j < p; ++j) {
-      const double a = bt[k + static_cast<long>(j) * q];
-      for (int r = k; r < q; ++r) v[r + k * q] = v[r + k * q] + bt[r + static_cast<long>(j) * q] * a;
-    }
-  tred2(v.data(), q, q, ev.data(), off.data());
-  tqli(ev.data(), off.data(), q, q, v.data());
-  std::vector<int> order(q);
-  for (int k = 0; k < q; ++k) order[k] = k;
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return ev[a] > ev[b]; });
-  int rank = 0;
-  while (rank < q && ev[order[rank]] > rank_tolerance * ev[order[0]] && ev[order[rank]] > 0)
-    ++rank;
-  out.rank = rank;
-  f.naxes = opt.by_axis ? (opt.max_axes >= 0 ? std::min(rank, opt.max_axes) : rank) : 1;
-  if (f.naxes < 1) f.naxes = 1;
-
-  // b = L^-T V (q x q), Xb = Xc b, stored transposed; D = V' Bt.
-  std::vector<double> bmat(q * q);
-  for (int a = 0; a < q; ++a) {
-    // Column a: solve L' x = v(:, order[a]) by back substitution.
-    double* x = bmat.data() + a * q;
-    for (int k = 0; k < q; ++k) x[k] = v[k + order[a] * q];
-    for (int i = q - 1; i >= 0; --i) {
-      double t = x[i];
-      for (int k = i + 1; k < q; ++k) t = t - l[k + i * q] * x[k];
-      x[i] = t / l[i + i * q];
-    }
+  std::vector<double> bt, vo;
+  if (!canonical_axes(xc, l, opt, f, out, bt, vo)) {
+    out.status = permtest_status::no_convergence;
+    return false;
   }
-  f.xbt.assign(static_cast<long>(q) * n, 0.0);
-  for (int i = 0; i < n; ++i)
-    for (int a = 0; a < q; ++a) {
-      double s = 0;
-      for (int k = 0; k < q; ++k) s = s + xc[i + static_cast<long>(k) * n] * bmat[k + a * q];
-      f.xbt[a + static_cast<long>(i) * q] = s;
-    }
-  f.d.assign(static_cast<long>(q) * p, 0.0);
-  for (int j = 0; j < p; ++j)
-    for (int a = 0; a < q; ++a) {
-      double s = 0;
-      for (int k = 0; k < q; ++k) s = s + v[k + order[a] * q] * bt[k + static_cast<long>(j) * q];
-      f.d[a + static_cast<long>(j) * q] = s;
-    }
-  f.dnorm.assign(q + 1, 0.0);
-  for (int a = 0; a < q; ++a) {
-    double s = 0;
-    for (int j = 0; j < p; ++j) s = s + f.d[a + static_cast<long>(j) * q] * f.d[a + static_cast<long>(j) * q];
-    f.dnorm[a + 1] = f.dnorm[a] + s;
-  }
-
-  // W^(1/2) (Xb - its w-mean), transposed, with its column sums; the w-mean of Xb and
-  // the factor Lb of Xb' W Xb for the data.
-  f.mb.assign(q, 0.0);
-  for (int i = 0; i < n; ++i)
-    for (int a = 0; a < q; ++a) f.mb[a] = f.mb[a] + f.w[i] * f.xbt[a + static_cast<long>(i) * q];
-  for (int a = 0; a < q; ++a) f.mb[a] = f.mb[a] / sw;
-  f.xwt.resize(static_cast<long>(q) * n);
-  f.e.assign(q, 0.0);
-  std::vector<double> nb(q * q, 0.0);
-  for (int i = 0; i < n; ++i) {
-    const double r = std::sqrt(f.w[i]);
-    for (int a = 0; a < q; ++a) {
-      const double x = f.xbt[a + static_cast<long>(i) * q] - f.mb[a];
-      f.xwt[a + static_cast<long>(i) * q] = r * (r * x);
-      f.e[a] = f.e[a] + f.xwt[a + static_cast<long>(i) * q];
-    }
-    for (int a = 0; a < q; ++a) {
-      const double xa = f.xbt[a + static_cast<long>(i) * q] - f.mb[a];
-      for (int r2 = a; r2 < q; ++r2)
-        nb[r2 + a * q] = nb[r2 + a * q] + (f.w[i] * xa) * (f.xbt[r2 + static_cast<long>(i) * q] - f.mb[r2]);
-    }
-  }
-  f.lb.resize(q * q);
-  if (!cholesky(nb.data(), q, f.lb.data())) {
+  set_basis(xc, l, bt, vo, f);
+  if (!set_design(sw, f)) {
     out.status = permtest_status::singular;
     return false;
   }
@@ -450,42 +456,59 @@ bool prepare(const ordination_input& in, const ordination_result& res,
   // The n x n route of the RDA overall test, when it costs less than B and fits.
   const double direct = static_cast<double>(n) * q * p;
   f.gram = !f.weighted && opt.overall && static_cast<double>(n) * n < direct && n <= 4000;
-  if (f.gram) {
-    // H = Xo Xo' with Xo = Xc L^-T (orthonormal columns); G = Y Y'.
-    std::vector<double> xot(static_cast<long>(q) * n);  // Xo transposed
-    for (int i = 0; i < n; ++i)
-      for (int k = 0; k < q; ++k) xot[k + static_cast<long>(i) * q] = xc[i + static_cast<long>(k) * n];
-    forward_solve(l.data(), q, xot.data(), n);
-    std::vector<double> yrows(static_cast<long>(p) * n);  // Y transposed
-    for (int i = 0; i < n; ++i)
-      for (int k = 0; k < p; ++k) yrows[k + static_cast<long>(i) * p] = res.qbar[i + static_cast<long>(k) * n];
-    f.h.assign(static_cast<long>(n) * n, 0.0);
-    f.g.assign(static_cast<long>(n) * n, 0.0);
-    // Each element is one sum in a fixed order, so the columns may go to any thread.
-    auto columns = [&](int from, int step) {
-      for (int j = from; j < n; j += step)
-        for (int i = j; i < n; ++i) {
-          const double* xi = xot.data() + static_cast<long>(i) * q;
-          const double* xj = xot.data() + static_cast<long>(j) * q;
-          double s = 0;
-          for (int k = 0; k < q; ++k) s = s + xi[k] * xj[k];
-          f.h[i + static_cast<long>(j) * n] = s;
-          f.h[j + static_cast<long>(i) * n] = s;
-          const double* yi = yrows.data() + static_cast<long>(i) * p;
-          const double* yj = yrows.data() + static_cast<long>(j) * p;
-          double t = 0;
-          for (int k = 0; k < p; ++k) t = t + yi[k] * yj[k];
-          f.g[i + static_cast<long>(j) * n] = t;
-          f.g[j + static_cast<long>(i) * n] = t;
-        }
-    };
-    const int nt = std::max(1, std::min(threads, n / 16));
-    std::vector<std::thread> pool;
-    for (int t = 1; t < nt; ++t) pool.emplace_back(columns, t, nt);
-    columns(0, nt);
-    for (auto& t : pool) t.join();
-  }
+  if (f.gram) set_cross_products(res, xc, l, f);
   return true;
+}
+
+// How the permutations ended.
+enum class ending { done, cancelled, no_convergence };
+
+// The statistics of permutations 1..N into fperm (nstat each, permutation k at k - 1), in
+// blocks that the parts take in turn on the kernels' pool. Each part has its own scratch,
+// made here on the calling thread, which is also the only one to report progress.
+ending permute(const fixed_part& f, const wanted& want, int nstat, const permtest_options& opt,
+               std::vector<double>& fperm) {
+  const long nperm = std::max(0, opt.permutations);
+  fperm.assign(static_cast<std::size_t>(nperm) * nstat, 0.0);
+  const long nblocks = nperm / block + (nperm % block != 0 ? 1 : 0);
+  const int threads = opt.threads > 0 ? opt.threads : kernel_threads();
+  const int parts = static_cast<int>(std::max(1L, std::min<long>(threads, nblocks)));
+  std::vector<scratch> scratches;
+  scratches.reserve(parts);
+  for (int k = 0; k < parts; ++k) scratches.emplace_back(f);
+  std::atomic<long> next_block{0};
+  std::atomic<long> done{0};
+  std::atomic<bool> stopped{false}, failed{false};
+  const std::thread::id caller = std::this_thread::get_id();
+  auto work = [&](int part) {
+    scratch& w = scratches[part];
+    const bool report = std::this_thread::get_id() == caller;
+    for (;;) {
+      if (failed.load()) return;
+      if (opt.cancel && opt.cancel->load()) {
+        stopped = true;
+        return;
+      }
+      const long blk = next_block.fetch_add(1);
+      if (blk >= nblocks) return;
+      const long first = blk * block, last = std::min(nperm, first + block);
+      for (long k = first; k < last; ++k) {
+        random_permutation(opt.seed, static_cast<std::uint64_t>(k) + 1, f.n, w.perm.data());
+        if (!statistics(f, w, want, fperm.data() + static_cast<std::size_t>(k) * nstat, nullptr,
+                        nullptr)) {
+          failed = true;
+          return;
+        }
+      }
+      const long now = done.fetch_add(last - first) + (last - first);
+      if (report && opt.progress) opt.progress(now, nperm);
+    }
+  };
+  run_parts(parts, work);
+  if (failed.load()) return ending::no_convergence;
+  const bool cancelled = stopped.load() || (opt.cancel && opt.cancel->load() && done.load() < nperm);
+  if (opt.progress) opt.progress(done.load(), nperm);
+  return cancelled ? ending::cancelled : ending::done;
 }
 
 }  // namespace
@@ -494,9 +517,7 @@ permtest_result permtest(const ordination_input& in, const ordination_result& re
                          const permtest_options& opt) {
   permtest_result out;
   fixed_part f;
-  int threads = opt.threads > 0 ? opt.threads : kernel_threads();
-  if (threads < 1) threads = 1;
-  if (!prepare(in, res, opt, threads, f, out)) return out;
+  if (!prepare(in, res, opt, f, out)) return out;
   const double unit = f.weighted ? 1.0 : 1.0 / (in.n - 1.0);
   out.total = f.t * unit;
 
@@ -510,41 +531,20 @@ permtest_result permtest(const ordination_input& in, const ordination_result& re
   {
     scratch w(f);
     for (int i = 0; i < f.n; ++i) w.perm[i] = i;
-    statistics(f, w, want, observed.data(), inertia.data(), &residual);
+    if (!statistics(f, w, want, observed.data(), inertia.data(), &residual)) {
+      out.status = permtest_status::no_convergence;
+      return out;
+    }
   }
 
-  const int nperm = std::max(0, opt.permutations);
-  std::vector<double> fperm(static_cast<long>(nperm) * nstat);
-  const int nblocks = (nperm + block - 1) / block;
-  threads = std::min(threads, std::max(1, nblocks));
-  std::atomic<int> next_block{0};
-  std::atomic<long> done{0};
-  std::atomic<bool> stopped{false};
-
-  auto work = [&](bool report) {
-    scratch w(f);
-    for (;;) {
-      if (opt.cancel && opt.cancel->load()) {
-        stopped = true;
-        return;
-      }
-      const int blk = next_block.fetch_add(1);
-      if (blk >= nblocks) return;
-      const int first = blk * block, last = std::min(nperm, first + block);
-      for (int k = first; k < last; ++k) {
-        random_permutation(opt.seed, static_cast<std::uint64_t>(k) + 1, f.n, w.perm.data());
-        statistics(f, w, want, fperm.data() + static_cast<long>(k) * nstat, nullptr, nullptr);
-      }
-      const long now = done.fetch_add(last - first) + (last - first);
-      if (report && opt.progress) opt.progress(now, nperm);
-    }
-  };
-  std::vector<std::thread> pool;
-  for (int t = 1; t < threads; ++t) pool.emplace_back(work, false);
-  work(true);
-  for (auto& t : pool) t.join();
-  const bool cancelled = stopped.load() || (opt.cancel && opt.cancel->load() && done.load() < nperm);
-  if (opt.progress) opt.progress(done.load(), nperm);
+  std::vector<double> fperm;
+  const ending end = permute(f, want, nstat, opt, fperm);
+  if (end == ending::no_convergence) {
+    out.status = permtest_status::no_convergence;
+    return out;
+  }
+  const bool cancelled = end == ending::cancelled;
+  const long nperm = std::max(0, opt.permutations);
 
   // The tests, in order: overall, first, axes 2.. .
   int slot = 0;
@@ -560,11 +560,11 @@ permtest_result permtest(const ordination_input& in, const ordination_result& re
     if (cancelled) {
       t.p = std::numeric_limits<double>::quiet_NaN();
     } else {
-      t.permutations = nperm;
+      t.permutations = static_cast<int>(nperm);
       t.permuted_f.resize(nperm);
       const double bar = t.f - tie_tolerance * std::fabs(t.f);
-      for (int k = 0; k < nperm; ++k) {
-        const double x = fperm[static_cast<long>(k) * nstat + slot];
+      for (long k = 0; k < nperm; ++k) {
+        const double x = fperm[static_cast<std::size_t>(k) * nstat + slot];
         t.permuted_f[k] = x;
         if (x >= bar) ++t.greater_equal;
       }

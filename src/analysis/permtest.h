@@ -37,7 +37,11 @@
 struct permtest_options {
   int permutations = 999;   // N
   std::uint64_t seed = 1;
-  int threads = 0;          // 0: the kernels' number of threads (the cores the process may use)
+  // The permutations on at most this many threads, 0: the kernels' number (the cores the
+  // process may use). They run on the kernels' pool, so set_kernel_threads bounds them
+  // too; the kernels' own products (the n x n cross-products of an RDA overall test) take
+  // the kernels' number.
+  int threads = 0;
   bool overall = true;      // the overall test
   bool first = true;        // the test of the first axis
   bool by_axis = false;     // the forward test of every canonical axis
@@ -70,6 +74,7 @@ enum class permtest_status {
   no_constraints,  // no explanatory variable kept
   no_residual,     // n - q - 1 < 1: no residual degrees of freedom
   singular,        // the kept explanatory variables are collinear (weighted by the rows)
+  no_convergence,  // an eigenanalysis (of the data or of a permutation) did not converge
 };
 
 struct permtest_result {

@@ -321,6 +321,7 @@ void run_tests(batch_run& run, const ordination_input& in) {
                                {std::to_string(run.tests.n - run.tests.q - 1), std::to_string(run.tests.n),
                                 std::to_string(run.tests.q)}));
     case permtest_status::singular: fail(status_stopped, say(msg::tests_singular, lang));
+    case permtest_status::no_convergence: fail(status_stopped, say(msg::tests_no_convergence, lang));
   }
   run.tested = true;
 }

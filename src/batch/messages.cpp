@@ -85,6 +85,9 @@ const bilingual tests_no_residual{
 const bilingual tests_singular{
     "les tests par permutation sont impossibles: les variables explicatives retenues sont colineaires une fois ponderees par les lignes",
     "the permutation tests cannot be computed: the explanatory variables kept are collinear once weighted by the rows"};
+const bilingual tests_no_convergence{
+    "les tests par permutation sont impossibles: une analyse en valeurs propres n'a pas converge (50 iterations sur une valeur)",
+    "the permutation tests cannot be computed: an eigenanalysis did not converge (50 iterations on one eigenvalue)"};
 const bilingual tests_interrupted{"interrompu pendant les tests par permutation; rien n'a ete ecrit",
                                   "interrupted during the permutation tests; nothing was written"};
 const bilingual test_overall{"test global: F = {1}, p = {2} ({3} permutations, graine {4})",

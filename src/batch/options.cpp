@@ -12,7 +12,7 @@
 #include "textio/texts.h"
 
 #ifndef CANORDO_VERSION
-#define CANORDO_VERSION "0.0.0"
+#error "CANORDO_VERSION is set by the build, from the top CMakeLists.txt"
 #endif
 
 namespace {

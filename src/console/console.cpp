@@ -18,7 +18,10 @@
 
 namespace {
 
-constexpr const char* version = "1.0";
+#ifndef CANORDO_VERSION
+#error "CANORDO_VERSION is set by the build, from the top CMakeLists.txt"
+#endif
+constexpr const char* version = CANORDO_VERSION;
 constexpr int screen = unit_screen;
 
 const bilingual long_name{"Le nom du fichier depasse 79 caracteres.",

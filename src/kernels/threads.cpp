@@ -32,6 +32,8 @@ int default_threads() {
 
 std::atomic<int> wanted{0};  // 0: not set yet, the default applies
 
+// Set while the thread runs parts of a call (a worker, or the caller in its own call): a
+// kernel called from a part then runs its parts on that thread.
 thread_local bool in_worker = false;
 
 inline void cpu_relax() {
@@ -138,7 +140,9 @@ void run_parts(int parts, void (*task)(void*, int), void* context) {
     p.generation.fetch_add(1, std::memory_order_release);
   }
   p.wake.notify_all();
+  in_worker = true;
   j.work();
+  in_worker = false;
   while (j.done.load(std::memory_order_acquire) < parts) cpu_relax();
   int entered;
   {

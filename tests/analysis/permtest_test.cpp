@@ -8,12 +8,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "analysis/random.h"
+#include "kernels/threads.h"
 #include "support/fixture_table.h"
 
 namespace {
@@ -206,6 +209,28 @@ random_pair random_tables(int n, int p, int m, std::uint64_t seed, double signal
 
 }  // namespace
 
+// The kernels' pool runs the permutations and shares the n x n cross-products of a wide
+// RDA among its threads: the same bits for any number of them.
+TEST(permtest, bit_identical_for_any_number_of_kernel_threads) {
+  const random_pair t = random_tables(250, 200, 3, 5, 0.1);
+  const analysis a = prepare(1, t.y, t.x);
+  const int before = kernel_threads();
+  set_kernel_threads(1);
+  const permtest_result one = permtest(a.in, a.res, all_tests(0, 9, 99));
+  ASSERT_EQ(one.status, permtest_status::done);
+  for (const int threads : {2, 7}) {
+    set_kernel_threads(threads);
+    const permtest_result r = permtest(a.in, a.res, all_tests(0, 9, 99));
+    ASSERT_EQ(r.tests.size(), one.tests.size());
+    for (size_t i = 0; i < r.tests.size(); ++i) {
+      EXPECT_EQ(std::memcmp(&r.tests[i].f, &one.tests[i].f, sizeof(double)), 0) << threads;
+      EXPECT_EQ(std::memcmp(r.tests[i].permuted_f.data(), one.tests[i].permuted_f.data(),
+                            99 * sizeof(double)), 0) << threads;
+    }
+  }
+  set_kernel_threads(before);
+}
+
 TEST(permtest, known_answers) {
   for (int method : {1, 2}) {
     SCOPED_TRACE(method);
@@ -251,8 +276,10 @@ TEST(permtest, refusals_progress_and_cancel) {
   // Progress: from the calling thread, rising, ending at N.
   permtest_options o = all_tests(3, 1, 500);
   std::vector<long> seen;
+  const std::thread::id caller = std::this_thread::get_id();
   o.progress = [&](long done, long total) {
     EXPECT_EQ(total, 500);
+    EXPECT_EQ(std::this_thread::get_id(), caller);
     seen.push_back(done);
   };
   permtest(a.in, a.res, o);
@@ -260,12 +287,200 @@ TEST(permtest, refusals_progress_and_cancel) {
   EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
   EXPECT_EQ(seen.back(), 500);
 
-  // Cancelled: the observed statistics only.
-  std::atomic<bool> stop{false};
-  o.cancel = &stop;
-  o.progress = [&](long, long) { stop = true; };
+  // Cancelled at the first report: the observed statistics only. On several threads the
+  // others may finish the blocks they hold; with many blocks left they stop too.
+  for (const int threads : {1, 3}) {
+    SCOPED_TRACE(threads);
+    std::atomic<bool> stop{false};
+    permtest_options c = all_tests(threads, 1, threads == 1 ? 500 : 200000);
+    c.cancel = &stop;
+    c.progress = [&](long, long) { stop = true; };
+    const permtest_result r = permtest(a.in, a.res, c);
+    EXPECT_EQ(r.status, permtest_status::cancelled);
+    EXPECT_TRUE(std::isnan(r.tests[0].p));
+    EXPECT_GT(r.tests[0].f, 9.0);
+  }
+}
+
+namespace {
+
+// FNV-1a over the bytes of the doubles: one number for the bits of every permuted F.
+std::uint64_t fingerprint(const std::vector<double>& v) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (double x : v) {
+    unsigned char b[sizeof x];
+    std::memcpy(b, &x, sizeof x);
+    for (unsigned char c : b) h = (h ^ c) * 1099511628211ull;
+  }
+  return h;
+}
+
+std::string hex(double x) {
+  char s[40];
+  std::snprintf(s, sizeof s, "%a", x);
+  return s;
+}
+
+}  // namespace
+
+// The exact bits of the observed and permuted statistics on every route of the code: the
+// RDA overall test on the n x n cross-products (varespec, mite) and on the coordinates (a
+// tall random table), CCA's moving weights, the forward tests by axis, and a test of the
+// overall statistic alone. A change of the order of any sum shows here.
+TEST(permtest, statistics_keep_their_bits) {
+  struct pinned {
+    const char* f;         // observed F, %a
+    const char* first;     // permuted F of permutation 1, %a
+    std::uint64_t all;     // fingerprint of every permuted F
+    int greater_equal;
+  };
+  struct route {
+    const char* name;
+    bool by_axis;
+    std::vector<pinned> tests;
+  };
+  const random_pair tall = random_tables(40, 3, 3, 7, 0.2);
+  const std::vector<route> routes = {
+      {"rda_vare", true, {
+           {"0x1.486cb84a72ff7p+1", "0x1.07770b5675833p-1", 4221398955019183808ull, 0},
+           {"0x1.42ddd54225dap+4", "0x1.d38bfebd02122p+1", 3126885739249284001ull, 0},
+           {"0x1.42ddd54225dap+4", "0x1.d38bfebd02122p+1", 3126885739249284001ull, 0},
+           {"0x1.3a63772d41912p+3", "0x1.0088de4b247d5p+2", 8735451915935895220ull, 7},
+           {"0x1.43050f519f9cep+1", "0x1.09e293bd47de7p+2", 8420674278982874975ull, 58},
+           {"0x1.2c089ee8e79d9p+0", "0x1.9c126d7a14f0dp+1", 3489948494982874922ull, 59},
+           {"0x1.521c193e7c498p-1", "0x1.bb415ef8a6886p+1", 10881070775958360680ull, 59},
+           {"0x1.2ef59ef00cc23p-1", "0x1.5d40816900ca6p+1", 2117495837530542751ull, 59},
+           {"0x1.e0593f6d4d788p-2", "0x1.57daa3bfa9e89p+1", 3916429694277767968ull, 59},
+           {"0x1.002b4448477a3p-2", "0x1.e55704bd8856p+0", 4615769701910524794ull, 59},
+           {"0x1.be5a6b256fc92p-4", "0x1.f9cf8d4bf8851p+0", 10027387631774834490ull, 59},
+           {"0x1.c9f8e0edd94bfp-5", "0x1.71e8f788b605cp+0", 8370010085728901561ull, 59},
+           {"0x1.357965cc25b43p-5", "0x1.080fe458284d9p+0", 9742976521423637395ull, 59},
+           {"0x1.751d95079fca2p-6", "0x1.04ed380bc33a2p+0", 16410035779684812169ull, 59},
+           {"0x1.207310ed45427p-6", "0x1.b8c1dd17cd352p-1", 8975855114514884918ull, 59},
+           {"0x1.f6e4875e7a723p-8", "0x1.78a267bffb6dap-1", 10824213052767107057ull, 59},
+       }},
+      {"cca_vare", true, {
+           {"0x1.71ad83b5f5269p+0", "0x1.5e7d4f87ce7c7p-1", 18002519442897569858ull, 0},
+           {"0x1.89edc0cff6ceep+2", "0x1.2a39090d498dfp+1", 8922640894800118871ull, 1},
+           {"0x1.89edc0cff6ceep+2", "0x1.2a39090d498dfp+1", 8922640894800118871ull, 1},
+           {"0x1.05e584bf80b0cp+2", "0x1.37300f8ed978bp+1", 5575567773274200579ull, 8},
+           {"0x1.24574fc126f11p+1", "0x1.4a22d331c3522p+1", 713617868452416619ull, 56},
+           {"0x1.fe4d7a83f6e94p+0", "0x1.6cce5cc3c73a6p+1", 14018178744481618089ull, 58},
+           {"0x1.a77e3d77d02f2p+0", "0x1.1fb0b4010f19bp+1", 15310223898893963066ull, 59},
+           {"0x1.3fa622919bf42p+0", "0x1.153c4d844f1bep+1", 17095152924792541792ull, 59},
+           {"0x1.f8c4eb86f9f6fp-1", "0x1.c79a7733d6a33p+0", 11149320036411837478ull, 59},
+           {"0x1.a3106ff9fa6b6p-1", "0x1.e8601987b9822p+0", 8760533901873207558ull, 59},
+           {"0x1.bf3ad3c8cb01p-2", "0x1.0938d2970d659p+1", 2825479540223203256ull, 59},
+           {"0x1.7ddb3a61a8df2p-3", "0x1.ce29432e9cad1p+0", 16834983251600703089ull, 59},
+           {"0x1.e0811c53de73bp-4", "0x1.34f1e72e8f35ep+0", 846047276443643599ull, 59},
+           {"0x1.779ca109f4be3p-4", "0x1.0505cbad15615p+0", 18252552772218242263ull, 59},
+           {"0x1.61a7b1d5c3d38p-4", "0x1.4ff70b4128a79p-1", 11316715607991318590ull, 59},
+           {"0x1.0fe82b3bdc053p-4", "0x1.cae26cd700b73p-2", 2644853913709210277ull, 59},
+       }},
+      {"rda_mite", true, {
+           {"0x1.29c11b16f5d9fp+3", "0x1.13cac1cba5ec7p-1", 11132020432090835109ull, 1},
+           {"0x1.20efcc166a9aep+4", "0x1.eb3b672948d0ep-1", 13842243566436609707ull, 1},
+           {"0x1.20efcc166a9aep+4", "0x1.eb3b672948d0ep-1", 13842243566436609707ull, 1},
+           {"0x1.1a29e01167e69p-1", "0x1.1ee65148dbcep+0", 7369908080659822275ull, 27},
+       }},
+      {"cca_mite", true, {
+           {"0x1.a38bf5a241476p+3", "0x1.26a3d3d894899p+0", 11074288898947582044ull, 0},
+           {"0x1.6052437a5cdb1p+4", "0x1.b795eeb6be34dp+0", 7064434052725350885ull, 0},
+           {"0x1.6052437a5cdb1p+4", "0x1.b795eeb6be34dp+0", 7064434052725350885ull, 0},
+           {"0x1.0ce6c89f91b12p+2", "0x1.97139e658af34p+0", 14303844299064918727ull, 0},
+       }},
+      {"rda_tall", true, {
+           {"0x1.73aa9944139ap+3", "0x1.3059def52b68ep+0", 12676998589431230703ull, 0},
+           {"0x1.c7e1bae88d242p+4", "0x1.5420f6b486ffbp+1", 12192376914869753700ull, 0},
+           {"0x1.c7e1bae88d242p+4", "0x1.5420f6b486ffbp+1", 12192376914869753700ull, 0},
+           {"0x1.03773b05a1bb6p+2", "0x1.3c26c7265ff3ap+1", 11599701879886575298ull, 4},
+           {"0x1.2602e1e13e9fbp+1", "0x1.6dab6fdff7eb7p-1", 11992588130923951592ull, 3},
+       }},
+      {"cca_tall", true, {
+           {"0x1.107749c8ac515p+2", "0x1.b99cea3f23a8ep+0", 10672058556341986250ull, 1},
+           {"0x1.d08a773a3d6a4p+2", "0x1.1ebd2ff5deca8p+2", 13538948250565653716ull, 2},
+           {"0x1.d08a773a3d6a4p+2", "0x1.1ebd2ff5deca8p+2", 13538948250565653716ull, 2},
+           {"0x1.60db661fc789bp+2", "0x1.c56fb03a8b7bdp+0", 9650544366571608945ull, 1},
+       }},
+      {"rda_vare_overall", false, {
+           {"0x1.486cb84a72ff7p+1", "0x1.07770b5675833p-1", 4221398955019183808ull, 0},
+       }},
+  };
+  for (const route& rt : routes) {
+    SCOPED_TRACE(rt.name);
+    const std::string name = rt.name;
+    const analysis a = name.find("tall") != std::string::npos
+                           ? prepare(name.rfind("rda", 0) == 0 ? 1 : 2, tall.y, tall.x)
+                           : model(name.substr(0, 8));
+    permtest_options o = all_tests(3, 18, 59);
+    o.by_axis = rt.by_axis;
+    o.first = rt.by_axis;
+    const permtest_result r = permtest(a.in, a.res, o);
+    ASSERT_EQ(r.status, permtest_status::done);
+    std::string actual;
+    for (const permutation_test& t : r.tests)
+      actual += "{\"" + hex(t.f) + "\", \"" + hex(t.permuted_f[0]) + "\", " +
+                std::to_string(fingerprint(t.permuted_f)) + "ull, " +
+                std::to_string(t.greater_equal) + "},\n";
+    std::string expected;
+    for (const pinned& t : rt.tests)
+      expected += std::string("{\"") + t.f + "\", \"" + t.first + "\", " + std::to_string(t.all) +
+                  "ull, " + std::to_string(t.greater_equal) + "},\n";
+    EXPECT_EQ(actual, expected);
+  }
+}
+
+// Ties count as greater or equal: on 4 sites in two groups of X, every permutation within
+// the groups (or of the groups) has the observed F up to rounding, and the identity has it
+// exactly; each of them counts, with the p that the counts give.
+TEST(permtest, ties_with_the_observed_f_count) {
+  const fixture_table y{4, 3, {}, {0.3, 0.9, 0.4, 0.7, 1.2, 0.2, 0.8, 0.5, 0.6, 0.1, 1.1, 0.4}};
+  const fixture_table x{4, 1, {}, {0, 0, 1, 1}};
+  const analysis a = prepare(1, y, x);
+  permtest_options o = all_tests(1, 31, 199);
+  o.by_axis = false;
   const permtest_result r = permtest(a.in, a.res, o);
-  EXPECT_EQ(r.status, permtest_status::cancelled);
-  EXPECT_TRUE(std::isnan(r.tests[0].p));
-  EXPECT_GT(r.tests[0].f, 9.0);
+  ASSERT_EQ(r.status, permtest_status::done);
+  int identities = 0, ties = 0;
+  for (const permutation_test& t : r.tests) {
+    SCOPED_TRACE(t.name);
+    int expected = 0;
+    for (int k = 0; k < 199; ++k) {
+      int perm[4];
+      random_permutation(31, k + 1, 4, perm);
+      const bool identity = perm[0] == 0 && perm[1] == 1 && perm[2] == 2 && perm[3] == 3;
+      const bool within = (perm[0] < 2) == (perm[1] < 2) && (perm[2] < 2) == (perm[3] < 2);
+      const double x = t.permuted_f[k];
+      if (identity) {
+        ++identities;
+        EXPECT_EQ(std::memcmp(&x, &t.f, sizeof x), 0) << k;
+      }
+      if (within) {
+        ++ties;
+        EXPECT_NEAR(x, t.f, 1e-12 * t.f) << k;
+      }
+      if (within || x >= t.f) ++expected;
+    }
+    EXPECT_EQ(t.greater_equal, expected);
+    EXPECT_EQ(t.p, (1.0 + expected) / 200);
+  }
+  // The draw has identities, and ties that rounding puts below the observed F.
+  EXPECT_GT(identities, 0);
+  int below = 0;
+  for (int k = 0; k < 199; ++k) below += r.tests[0].permuted_f[k] < r.tests[0].f;
+  EXPECT_GT(below, 0);
+  EXPECT_GT(ties, 0);
+}
+
+// A non-converging eigenanalysis is a status of the result, never a stop of the run: a
+// value that is not a number in the analysed data leaves the QL sweeps without convergence.
+TEST(permtest, an_eigenanalysis_that_does_not_converge_is_a_status) {
+  for (const std::string name : {"rda_vare", "cca_vare"}) {
+    SCOPED_TRACE(name);
+    analysis a = model(name);
+    a.res.qbar[3] = std::numeric_limits<double>::quiet_NaN();
+    const permtest_result r = permtest(a.in, a.res, all_tests(2, 1, 99));
+    EXPECT_EQ(r.status, permtest_status::no_convergence);
+    EXPECT_TRUE(r.tests.empty());
+  }
 }

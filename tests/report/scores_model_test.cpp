@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "analysis/ordination_model.h"
-#include "analysis/report_check.h"
-#include "analysis/run_answers.h"
+#include "report/report_check.h"
+#include "report/run_answers.h"
 #include "support/run_program.h"
 #include "support/test_support.h"
 
