@@ -3,12 +3,15 @@
 // failure before that leaves the output folder as it was.
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -44,11 +47,46 @@ int lang = 2;
 [[noreturn]] void kernel_stop(const char* message, int) {
   fail(status_stopped, say(msg::stopped, lang, {message ? message : "?"}));
 }
+// While the report is written, its pause over collinear explanatory variables is
+// answered as go: they are left out, as in the tables, and the report names them.
+bool pauses_go_on = false;
 void kernel_pause(const char* message) {
+  if (pauses_go_on) return;
   fail(status_stopped, say(msg::paused, lang, {message ? message : "?"}));
 }
 
-void warn(const std::string& message) { std::fprintf(stderr, "canordo-batch: %s\n", message.c_str()); }
+// The report given by --report, for the words of a failed write of it.
+std::string report_path;
+[[noreturn]] void report_io_failure(int, const char*, const char* error_text) {
+  fail(status_io, say(msg::cannot_write, lang, {report_path, error_text ? error_text : "?"}));
+}
+
+// Text for the terminal: control characters (an escape sequence in a name, a NUL byte)
+// are shown as \xHH rather than sent raw.
+std::string shown(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7f) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+void warn(const std::string& message) {
+  const std::string line = "canordo-batch: " + shown(message) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+// Standard output, checked: a failed write of it ends the run with status 2.
+void say_out(const std::string& line) {
+  const std::string text = shown(line) + "\n";
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
 
 std::string read_file(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -159,9 +197,82 @@ std::string test_line(const batch_run& run, const permutation_test& t) {
   return say(words, lang, {f, p, std::to_string(t.permutations), std::to_string(t.seed), axis});
 }
 
+// Thread creation can fail (a limit on the processes of the user): the threads asked
+// for are started once and stopped, and the run goes on with as many as could be
+// started, saying so. Never more than the processor has cores: the results are the
+// same bits with any number, and more would only wait.
+int usable_threads(int wanted) {
+  const int cores = std::max(1u, std::thread::hardware_concurrency());
+  int n = wanted > 0 ? std::min(wanted, cores) : kernel_threads();
+  std::vector<std::thread> started;
+  try {
+    for (int k = 1; k < n; ++k) started.emplace_back([] {});
+  } catch (const std::system_error&) {
+  }
+  for (std::thread& t : started) t.join();
+  const int could = static_cast<int>(started.size()) + 1;
+  if (could < n) warn(say(msg::fewer_threads, lang, {std::to_string(could), std::to_string(n)}));
+  return std::min(n, could);
+}
+
+// The targets of the run: the files in --out, biplot.svg among them (checked even when
+// no picture is drawn), then the report.
+struct targets {
+  std::vector<output_file> files;
+  std::size_t tests = 0, svg = 0, report = 0;  // indexes; report == files.size() without one
+};
+
+targets plan_targets(const batch_options& o) {
+  static const char* const table_names[] = {"eigenvalues.csv", "sites.csv", "species.csv", "biplot.csv",
+                                            "summary.json"};
+  targets t;
+  for (const char* name : table_names) t.files.push_back({in_folder(o.out, name), "", "", false});
+  t.tests = t.files.size();
+  if (o.permutations > 0) t.files.push_back({in_folder(o.out, "tests.csv"), "", "", false});
+  t.svg = t.files.size();
+  t.files.push_back({in_folder(o.out, "biplot.svg"), "", "", false});
+  t.report = t.files.size();
+  if (!o.report.empty()) t.files.push_back({o.report, "", "", false});
+  return t;
+}
+
+// Every target checked before anything is read or computed.
+void check_all(targets& t, const batch_options& o) {
+  std::vector<std::string> inputs;
+  for (const std::string* in : {&o.data, &o.y, &o.x})
+    if (!in->empty()) inputs.push_back(*in);
+  const target_fault f =
+      check_targets(t.files, inputs, o.force, o.report.empty() ? std::string::npos : t.report);
+  switch (f.kind) {
+    case target_fault_kind::none: return;
+    case target_fault_kind::exists: fail(status_io, say(msg::exists, lang, {f.path}));
+    case target_fault_kind::is_input: fail(status_stopped, say(msg::target_is_input, lang, {f.path, f.other}));
+    case target_fault_kind::same_target: fail(status_stopped, say(msg::same_target, lang, {f.other, f.path}));
+    case target_fault_kind::not_regular: fail(status_stopped, say(msg::not_regular, lang, {f.path}));
+    case target_fault_kind::no_folder: fail(status_io, say(msg::cannot_create, lang, {f.path, f.error}));
+  }
+}
+
 int run_batch(const batch_options& o) {
   batch_run run;
   run.options = o;
+  run.options.threads = usable_threads(o.threads);
+  set_kernel_threads(run.options.threads);
+
+  // The output folder, locked for the run, and every target checked, before anything is
+  // read or computed.
+  std::string error, failed;
+  if (!make_folder(o.out, error)) fail(status_io, say(msg::cannot_make_folder, lang, {o.out, error}));
+  switch (lock_folder(o.out, error)) {
+    case lock_outcome::locked: break;
+    case lock_outcome::in_use: fail(status_stopped, say(msg::folder_in_use, lang, {o.out}));
+    case lock_outcome::failed: fail(status_io, say(msg::cannot_lock, lang, {o.out, error}));
+  }
+  if (!o.report.empty()) remove_stale_temporaries_beside(o.report);
+  targets plan = plan_targets(o);
+  check_all(plan, o);
+  std::vector<output_file>& files = plan.files;
+
   csv_table yt, xt;
   std::vector<double> x;
   if (!o.data.empty()) {
@@ -202,20 +313,8 @@ int run_batch(const batch_options& o) {
   if (o.permutations > 0 && run.m == 0) fail(status_io, say(msg::tests_need_x, lang));
   if (run.n < 2) fail(status_stopped, say(msg::too_few_sites, lang));
   if (run.p < 1) fail(status_stopped, say(msg::no_species, lang));
-  if (run.m < 0 || run.m > run.n) fail(status_stopped, say(msg::more_variables_than_sites, lang));
-
-  static const char* const table_names[] = {"eigenvalues.csv", "sites.csv", "species.csv", "biplot.csv",
-                                            "summary.json"};
-  std::vector<output_file> files;
-  for (const char* name : table_names) files.push_back({in_folder(o.out, name), "", "", false});
-  const std::size_t tests_index = files.size();
-  if (o.permutations > 0) files.push_back({in_folder(o.out, "tests.csv"), "", "", false});
-  const std::size_t report_index = files.size();
-  if (!o.report.empty()) files.push_back({o.report, "", "", false});
-  if (!o.force) {
-    std::string there = first_existing(files);
-    if (!there.empty()) fail(status_io, say(msg::exists, lang, {there}));
-  }
+  if (run.m < 0) fail(status_stopped, say(msg::negative_variables, lang, {std::to_string(run.m)}));
+  if (run.m > run.n) fail(status_stopped, say(msg::more_variables_than_sites, lang));
 
   ordination_input in;
   in.n = run.n, in.p = run.p, in.m = run.m;
@@ -227,6 +326,14 @@ int run_batch(const batch_options& o) {
   run.result = ordinate(in);
   if (run.result.refused.kind != fault_kind::none)
     fail(status_stopped, refusal(run, yt.values, run.result.refused));
+
+  // The axes of the picture against the axes computed, before the tests.
+  const int axes = (run.result.has_canonical ? run.result.canonical.naxes : 0) +
+                   (run.result.has_residual ? run.result.residual.naxes : 0);
+  bool picture = axes >= 2;
+  if (picture && (o.axis1 > axes || o.axis2 > axes))
+    fail(status_io, say(msg::too_few_axes, lang, {std::to_string(o.axis1), std::to_string(o.axis2), std::to_string(axes)}));
+
   if (o.permutations > 0) run_tests(run, in);
 
   std::vector<bool> dropped(static_cast<std::size_t>(run.m), false);
@@ -246,10 +353,6 @@ int run_batch(const batch_options& o) {
   if (o.orient) orient_axes(run.result, run.p, run.n);
   name_analyses(run);
 
-  const int axes = axis_count(run);
-  bool picture = axes >= 2;
-  if (picture && (o.axis1 > axes || o.axis2 > axes))
-    fail(status_io, say(msg::too_few_axes, lang, {std::to_string(o.axis1), std::to_string(o.axis2), std::to_string(axes)}));
   if (axes == 0) warn(say(msg::no_axes, lang));
   else if (!picture) warn(say(msg::no_picture, lang));
 
@@ -258,34 +361,50 @@ int run_batch(const batch_options& o) {
   files[2].text = species_csv(run);
   files[3].text = biplot_csv(run);
   files[4].text = summary_json(run);
-  if (run.tested) files[tests_index].text = tests_csv(run);
-  if (picture) files.push_back({in_folder(o.out, "biplot.svg"), biplot_svg(run, o.axis1, o.axis2), "", false});
+  if (run.tested) files[plan.tests].text = tests_csv(run);
+  if (picture) files[plan.svg].text = biplot_svg(run, o.axis1, o.axis2);
 
-  if (!o.force) {
-    std::string there = first_existing(files);
-    if (!there.empty()) fail(status_io, say(msg::exists, lang, {there}));
+  if (!o.report.empty()) {
+    report_path = o.report;
+    pauses_go_on = true;
+    const bool made = write_report(run, yt.values.data(), x.data(), o.data.empty() ? o.y : o.data,
+                                   files[plan.report], o.out, error);
+    pauses_go_on = false;
+    if (!made) fail(status_io, say(msg::cannot_write, lang, {o.report, error}));
   }
-  std::string error, failed;
-  if (!make_folder(o.out, error)) fail(status_io, say(msg::cannot_make_folder, lang, {o.out, error}));
-  if (!o.report.empty() &&
-      !write_report(run, yt.values.data(), x.data(), o.data.empty() ? o.y : o.data, files[report_index], error))
-    fail(status_io, say(msg::cannot_write, lang, {o.report, error}));
-  if (!write_all(files, failed, error)) fail(status_io, say(msg::cannot_write, lang, {failed, error}));
+  if (!picture) files.erase(files.begin() + static_cast<std::ptrdiff_t>(plan.svg));
+  std::vector<std::string> replaced;
+  if (!write_all(files, o.out, failed, error, replaced)) {
+    if (replaced.empty()) fail(status_io, say(msg::cannot_write, lang, {failed, error}));
+    std::string list;
+    for (const std::string& r : replaced) list += (list.empty() ? "" : ", ") + r;
+    fail(status_io, say(msg::partly_replaced, lang, {failed, error, list}));
+  }
 
   if (!o.quiet) {
-    for (const permutation_test& t : run.tests.tests) std::printf("%s\n", test_line(run, t).c_str());
+    for (const permutation_test& t : run.tests.tests) say_out(test_line(run, t));
     std::string list;
     int count = 0;
     for (const output_file& f : files) {
-      if (!o.report.empty() && &f == &files[report_index]) continue;  // not in --out
+      if (!o.report.empty() && f.path == o.report && &f == &files.back()) continue;  // not in --out
       list += (list.empty() ? "" : ", ") + f.path.substr(f.path.rfind('/') + 1);
       ++count;
     }
     std::string line = say(msg::wrote, lang, {std::to_string(count), o.out, list});
     if (!o.report.empty()) line += say(msg::and_report, lang, {o.report});
-    std::printf("canordo-batch: %s\n", line.c_str());
+    say_out("canordo-batch: " + line);
   }
   return status_normal;
+}
+
+// Standard output written and checked: a full disk or a closed pipe is status 2.
+int checked_stdout(int status) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    const int err = errno;
+    warn(say(msg::stdout_failed, lang, {std::strerror(err)}));
+    return status == status_normal ? status_io : status;
+  }
+  return status;
 }
 
 }  // namespace
@@ -294,23 +413,26 @@ int main(int argc, char** argv) {
   batch_options o;
   std::string text;
   switch (parse_options(argc, argv, o, text)) {
-    case parse_outcome::done: std::fputs(text.c_str(), stdout); return status_normal;
+    case parse_outcome::done: std::fputs(text.c_str(), stdout); return checked_stdout(status_normal);
     case parse_outcome::usage: std::fputs(text.c_str(), stderr); return status_io;
     case parse_outcome::run: break;
   }
   lang = o.lang;
-  if (o.threads > 0) set_kernel_threads(o.threads);
   // The report channel of --report; the policy and handlers below replace the console's.
   channels_init();
   install_signal_cleanup();
   set_run_policy({kernel_stop, kernel_pause});
+  set_io_failure_handler(report_io_failure);
+  int status = status_normal;
   try {
-    return run_batch(o);
+    status = run_batch(o);
   } catch (const failure& f) {
     warn(f.message);
-    return f.status;
+    status = f.status;
   } catch (const std::bad_alloc&) {
     warn(lang == 1 ? "memoire insuffisante pour ces tables" : "not enough memory for these tables");
-    return status_stopped;
+    status = status_stopped;
   }
+  finish_run(status == status_normal);
+  return checked_stdout(status);
 }

@@ -10,6 +10,34 @@ const bilingual cannot_make_folder{"creation impossible du dossier {1}: {2} (rie
                                    "cannot create the folder {1}: {2} (nothing was written)"};
 const bilingual cannot_write{"ecriture impossible de {1}: {2} (aucun fichier n'a ete remplace)",
                              "cannot write {1}: {2} (no file was replaced)"};
+const bilingual folder_in_use{
+    "le dossier {1} est utilise par une autre execution de canordo-batch (rien n'a ete ecrit)",
+    "the folder {1} is in use by another run of canordo-batch (nothing was written)"};
+const bilingual cannot_lock{"verrouillage impossible du dossier {1}: {2} (rien n'a ete ecrit)",
+                            "cannot lock the folder {1}: {2} (nothing was written)"};
+const bilingual target_is_input{"{1} est le fichier d'entree {2}: il n'est pas remplace (rien n'a ete ecrit)",
+                                "{1} is the input file {2}: it is not replaced (nothing was written)"};
+const bilingual same_target{"{1} et {2} seraient le meme fichier de sortie (rien n'a ete ecrit)",
+                            "{1} and {2} would be the same output file (nothing was written)"};
+const bilingual not_regular{
+    "{1} n'est pas un fichier ordinaire (dossier, lien ou peripherique): il n'est pas remplace (rien n'a ete ecrit)",
+    "{1} is not a regular file (a folder, a link or a device): it is not replaced (nothing was written)"};
+const bilingual cannot_create{"ecriture impossible de {1}: {2} (rien n'a ete ecrit)",
+                              "cannot write {1}: {2} (nothing was written)"};
+const bilingual partly_replaced{
+    "ecriture impossible de {1}: {2} (deja remplaces: {3}; les autres fichiers sont restes tels quels)",
+    "cannot write {1}: {2} (already replaced: {3}; the other files were kept as they were)"};
+const bilingual stdout_failed{"ecriture impossible de la sortie standard: {1}",
+                              "cannot write the standard output: {1}"};
+const bilingual fewer_threads{"{1} fils d'execution seulement ont pu etre demarres (sur {2}): le calcul continue avec eux",
+                              "only {1} threads could be started (of {2}): the computation goes on with them"};
+const bilingual negative_variables{"le nombre de variables explicatives est negatif (m = {1})",
+                                   "the number of explanatory variables is negative (m = {1})"};
+const bilingual variance_underflow{
+    "la variable explicative \"{1}\" a des valeurs trop petites (vers 1e-160 ou moins): leur variance sort "
+    "des nombres en virgule flottante; changez son unite",
+    "the explanatory variable \"{1}\" has values too small (about 1e-160 or less): their variance underflows "
+    "the floating-point numbers; change its unit"};
 const bilingual too_few_sites{"la table Y a moins de deux sites (n < 2)",
                               "the Y table has fewer than two sites (n < 2)"};
 const bilingual too_few_axes{"--axes {1},{2}: les analyses n'ont que {3} axe(s)",

@@ -418,12 +418,28 @@ int open_data_file(const std::string& name) {
   int fd = is_fifo(path) ? open_pipe(path, false)
                          : ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return errno;
+  // A folder opens for reading but has no data: refused as it is named, like a file that
+  // cannot be read.
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return EISDIR;
+  }
   close_input(datafile);
   datafile.fd = fd;
   datafile.name = path;
   datafile.open = true;
   reset_input(datafile);
   return 0;
+}
+
+namespace {
+void connect_report(int fd, bool writable, const std::string& path);
+void (*io_failure_handler)(int, const char*, const char*) = nullptr;
+}  // namespace
+
+void set_io_failure_handler(void (*handler)(int ch, const char* context, const char* error_text)) {
+  io_failure_handler = handler;
 }
 
 void open_by_name(int ch, const std::string& name) {
@@ -444,6 +460,9 @@ void open_by_name(int ch, const std::string& name) {
     }
   } else {
     fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    // A file that is not there is created at once: tried read-only first, it could be
+    // opened so by a race with another run creating it, and then not be written.
+    if (fd < 0 && errno == ENOENT) fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) {
       writable = false;
       fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
@@ -458,6 +477,14 @@ void open_by_name(int ch, const std::string& name) {
     }
   }
 
+  connect_report(fd, writable, path);
+}
+
+void open_report_descriptor(int fd, const std::string& name) { connect_report(fd, true, name); }
+
+namespace {
+
+void connect_report(int fd, bool writable, const std::string& path) {
   signals_blocked guard;
   close_output(report);
   report.held.clear();
@@ -471,6 +498,8 @@ void open_by_name(int ch, const std::string& name) {
   report.hold = true;  // until the data file is known to be another file
   report.open = 1;
 }
+
+}  // namespace
 
 std::string channel_name(int ch) {
   if (ch == unit_report && report.open) return pad_name(report.name);
@@ -556,6 +585,7 @@ void close_channel(int ch) {
 
 [[noreturn]] void io_failure(int ch, const char* context, const char* error_text,
                              const char* format, bool writing) {
+  if (io_failure_handler) io_failure_handler(ch, context, error_text);
   if (ch != unit_screen) flush(screen);
   std::string s = std::string(context) + ": " + error_text + "\n";
   s += state_line(ch) + "\n";
