@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -111,13 +112,25 @@ csv_table read_table(const std::string& path, char separator) {
 }
 
 // The words of a data refusal, with the names of what it is about.
-std::string refusal(const batch_run& run, const std::vector<double>& y, const fault& f) {
+std::string refusal(const batch_run& run, const std::vector<double>& y, const std::vector<double>& x,
+                    const fault& f) {
   auto site = [&](int i) { return i >= 1 && i <= run.n ? run.sites[i - 1] : std::to_string(i); };
   auto species = [&](int j) { return j >= 1 && j <= run.p ? run.species[j - 1] : std::to_string(j); };
   auto variable = [&](int k) { return k >= 1 && k <= run.m ? run.variables[k - 1] : std::to_string(k); };
   switch (f.kind) {
     case fault_kind::none: return "";
-    case fault_kind::variance_zero: return say(msg::variance_zero, lang, {variable(f.variable)});
+    case fault_kind::variance_zero: {
+      // Values that differ but are all tiny: their squares underflow, and the variance
+      // computed from them is 0 although the variable varies.
+      bool varies = false, tiny = true;
+      if (f.variable >= 1 && f.variable <= run.m)
+        for (int i = 0; i < run.n; ++i) {
+          const double v = x[static_cast<std::size_t>(f.variable - 1) * run.n + i];
+          varies = varies || v != x[static_cast<std::size_t>(f.variable - 1) * run.n];
+          tiny = tiny && std::fabs(v) < 1e-150;
+        }
+      return say(varies && tiny ? msg::variance_underflow : msg::variance_zero, lang, {variable(f.variable)});
+    }
     case fault_kind::negative_value: {
       double v = y[static_cast<std::size_t>(f.variable - 1) * run.n + (f.object - 1)];
       return say(msg::negative_value, lang, {site(f.object), species(f.variable), number_text(v)});
@@ -247,7 +260,10 @@ void check_all(targets& t, const batch_options& o) {
     case target_fault_kind::none: return;
     case target_fault_kind::exists: fail(status_io, say(msg::exists, lang, {f.path}));
     case target_fault_kind::is_input: fail(status_stopped, say(msg::target_is_input, lang, {f.path, f.other}));
-    case target_fault_kind::same_target: fail(status_stopped, say(msg::same_target, lang, {f.other, f.path}));
+    case target_fault_kind::same_target:
+      if (!o.report.empty() && f.path == t.files[t.report].path)
+        fail(status_stopped, say(msg::report_is_output, lang, {f.path, f.other}));
+      fail(status_stopped, say(msg::same_target, lang, {f.other, f.path}));
     case target_fault_kind::not_regular: fail(status_stopped, say(msg::not_regular, lang, {f.path}));
     case target_fault_kind::no_folder: fail(status_io, say(msg::cannot_create, lang, {f.path, f.error}));
   }
@@ -325,7 +341,7 @@ int run_batch(const batch_options& o) {
   in.scaling = o.scaling;
   run.result = ordinate(in);
   if (run.result.refused.kind != fault_kind::none)
-    fail(status_stopped, refusal(run, yt.values, run.result.refused));
+    fail(status_stopped, refusal(run, yt.values, x, run.result.refused));
 
   // The axes of the picture against the axes computed, before the tests.
   const int axes = (run.result.has_canonical ? run.result.canonical.naxes : 0) +

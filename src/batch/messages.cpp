@@ -17,8 +17,10 @@ const bilingual cannot_lock{"verrouillage impossible du dossier {1}: {2} (rien n
                             "cannot lock the folder {1}: {2} (nothing was written)"};
 const bilingual target_is_input{"{1} est le fichier d'entree {2}: il n'est pas remplace (rien n'a ete ecrit)",
                                 "{1} is the input file {2}: it is not replaced (nothing was written)"};
-const bilingual same_target{"{1} et {2} seraient le meme fichier de sortie (rien n'a ete ecrit)",
-                            "{1} and {2} would be the same output file (nothing was written)"};
+const bilingual same_target{"{1} et {2} sont le meme fichier: l'un remplacerait l'autre (rien n'a ete ecrit)",
+                            "{1} and {2} are the same file: one would replace the other (nothing was written)"};
+const bilingual report_is_output{"--report {1} est le fichier de sortie {2} (rien n'a ete ecrit)",
+                                 "--report {1} is the output file {2} (nothing was written)"};
 const bilingual not_regular{
     "{1} n'est pas un fichier ordinaire (dossier, lien ou peripherique): il n'est pas remplace (rien n'a ete ecrit)",
     "{1} is not a regular file (a folder, a link or a device): it is not replaced (nothing was written)"};
