@@ -171,7 +171,7 @@ parse_outcome parse_options(int argc, const char* const* argv, batch_options& o,
     const std::size_t eq = a.find('=');
     const std::string name = a.substr(0, eq);
     const CLI::Option* opt = app.get_option_no_throw(name);
-    if (!opt || opt->get_type_size() == 0) continue;
+    if (!opt || opt->get_items_expected_min() == 0) continue;  // a flag
     std::string value;
     if (eq != std::string::npos) {
       value = a.substr(eq + 1);
