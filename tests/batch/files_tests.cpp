@@ -343,3 +343,24 @@ TEST(batch_files, two_runs_on_one_folder_never_mix_their_files) {
 }
 
 }  // namespace
+
+namespace {
+
+// A full standard output is a failed write (status 2), the files being written; a thread
+// count beyond the cores is capped, with the same results.
+TEST(batch_files, a_full_screen_fails_and_threads_are_capped) {
+  const std::string dir = fresh_folder("screen");
+  const std::string cmd = "cd " + quoted(dir) + " && " + quoted(batch()) + " --y y.csv --out out > /dev/full 2> err.txt";
+  const int st = std::system(cmd.c_str());
+  EXPECT_EQ(WEXITSTATUS(st), 2);
+  EXPECT_EQ(read_file(dir + "/err.txt"), "canordo-batch: cannot write the standard output: No space left on device\n");
+  EXPECT_EQ(folder_entries(dir + "/out"), tables);
+
+  const outcome one = run_in(dir, "--y y.csv --x x.csv --out one --permutations 199 --threads 1 -q");
+  const outcome many = run_in(dir, "--y y.csv --x x.csv --out many --permutations 199 --threads 100000 -q");
+  EXPECT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(many.status, 0) << many.err;
+  EXPECT_EQ(read_file(dir + "/many/tests.csv"), read_file(dir + "/one/tests.csv"));
+}
+
+}  // namespace
