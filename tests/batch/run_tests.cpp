@@ -292,3 +292,25 @@ TEST(batch_run, orient_gives_both_routes_the_same_signs) {
 }
 
 }  // namespace
+
+namespace {
+
+// The last cumulative proportion of a PCA is 1, not 1.0000000000000002 as the division of
+// the sum of the eigenvalues by the total gives it, in the table and in the summary.
+TEST(batch_run, no_proportion_exceeds_one) {
+  const batch_result r = run_batch(
+      "proportion", {"--y", "y.csv", "--out", "out", "-q"},
+      {{"y.csv", "\"\",sp0,sp1,sp2,sp3,sp4\ns0,2,11,0,0.1,1\ns1,2,0,7,0.3,11\ns2,0.1,0,0.1,0,7\n"
+                 "s3,0.3,7,0.1,0.1,0.3\ns4,0,3,3,11,5\n"}});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto rows = csv_cells(read_file(r.dir + "/out/eigenvalues.csv"));
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows[4][4], "1");
+  const auto summary = nlohmann::json::parse(read_file(r.dir + "/out/summary.json"));
+  for (const auto& [name, analysis] : summary["analyses"].items())
+    for (const char* key : {"proportion", "cumulative"})
+      for (double v : analysis[key]) EXPECT_LE(v, 1.0) << name << " " << key;
+  EXPECT_EQ(summary["analyses"]["unconstrained"]["cumulative"].back().get<double>(), 1.0);
+}
+
+}  // namespace
