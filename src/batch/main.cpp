@@ -212,18 +212,23 @@ std::string test_line(const batch_run& run, const permutation_test& t) {
 
 // Thread creation can fail (a limit on the processes of the user): the threads asked
 // for are started once and stopped, and the run goes on with as many as could be
-// started, saying so. Never more than the processor has cores: the results are the
-// same bits with any number, and more would only wait.
+// started, saying so. A run of n threads may hold 2 (n - 1) besides its own at once (the
+// kernels' pool stays while the tests start theirs), so that many are tried. Never more
+// than the processor has cores: the results are the same bits with any number, and
+// more would only wait.
 int usable_threads(int wanted) {
-  const int cores = std::max(1u, std::thread::hardware_concurrency());
-  int n = wanted > 0 ? std::min(wanted, cores) : kernel_threads();
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const int n = wanted > 0 ? std::min(wanted, cores) : kernel_threads();
   std::vector<std::thread> started;
   try {
-    for (int k = 1; k < n; ++k) started.emplace_back([] {});
+    for (int k = 1; k < n; ++k) {
+      started.emplace_back([] {});
+      started.emplace_back([] {});
+    }
   } catch (const std::system_error&) {
   }
   for (std::thread& t : started) t.join();
-  const int could = static_cast<int>(started.size()) + 1;
+  const int could = static_cast<int>(started.size()) / 2 + 1;
   if (could < n) warn(say(msg::fewer_threads, lang, {std::to_string(could), std::to_string(n)}));
   return std::min(n, could);
 }

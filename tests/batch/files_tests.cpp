@@ -364,3 +364,29 @@ TEST(batch_files, a_full_screen_fails_and_threads_are_capped) {
 }
 
 }  // namespace
+
+namespace {
+
+// Under a limit on the user's processes, the threads that cannot be started are done
+// without, saying so, with the same results. The limit binds only another user than
+// root: the test needs root, to run the program as nobody.
+TEST(batch_files, threads_that_cannot_be_started_are_done_without) {
+  if (::geteuid() != 0 || std::system("command -v setpriv > /dev/null") != 0)
+    GTEST_SKIP() << "needs root and setpriv, to run as another user under a process limit";
+  const std::string dir = fresh_folder("nproc");
+  ::chmod(dir.c_str(), 0777);
+  const outcome one = run_in(dir, "--y y.csv --x x.csv --out one --permutations 999 --threads 1 -q");
+  ASSERT_EQ(one.status, 0) << one.err;
+  const std::string cmd = "cd " + quoted(dir) + " && setpriv --reuid=65534 --regid=65534 --clear-groups bash -c " +
+                          quoted("ulimit -u 4; exec " + quoted(batch()) +
+                                 " --y y.csv --x x.csv --out limited --permutations 999 --threads 8 -q 2> err.txt");
+  const int st = std::system(cmd.c_str());
+  if (WEXITSTATUS(st) == 126 || WEXITSTATUS(st) == 127) GTEST_SKIP() << "the build folder is not open to nobody";
+  EXPECT_EQ(WEXITSTATUS(st), 0) << read_file(dir + "/err.txt");
+  if (std::thread::hardware_concurrency() >= 4)  // else the few threads asked for fit under the limit
+    EXPECT_NE(read_file(dir + "/err.txt").find("threads could be started (of "), std::string::npos)
+        << read_file(dir + "/err.txt");
+  EXPECT_EQ(read_file(dir + "/limited/tests.csv"), read_file(dir + "/one/tests.csv"));
+}
+
+}  // namespace
