@@ -435,7 +435,16 @@ int main(int argc, char** argv) {
   std::string text;
   switch (parse_options(argc, argv, o, text)) {
     case parse_outcome::done: std::fputs(text.c_str(), stdout); return checked_stdout(status_normal);
-    case parse_outcome::usage: std::fputs(text.c_str(), stderr); return status_io;
+    case parse_outcome::usage: {
+      // The words of the command line, as the terminal shows them: line by line, escaped.
+      for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string line = shown(text.substr(start, end - start)) + "\n";
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        start = end + 1;
+      }
+      return status_io;
+    }
     case parse_outcome::run: break;
   }
   lang = o.lang;

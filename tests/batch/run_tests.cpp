@@ -113,6 +113,8 @@ TEST(batch_run, refuses_bad_input_and_options_with_message_and_status_writing_no
       // Control characters of a name reach the terminal escaped, and a NUL byte does not cut the message.
       {"escape sequence in a name", {"--y", "y.csv"}, {{"y.csv", "\"\",a\nr\x1b[31m,1\nr2,2\nr\x1b[31m,3\n"}}, 2,
        "y.csv: the name \"r\\x1b[31m\" is given twice (lines 2 and 4)"},
+      {"escape sequence in an option", {"--y", "y.csv", "--col\x1b[2Jour"}, {{"y.csv", good_y}}, 2,
+       "argument was not expected: --col\\x1b[2Jour"},
       {"NUL byte in a name", {"--y", "y.csv"}, {{"y.csv", std::string("\"\",a\nq\0b,1\nr2,2\nq\0b,3\n", 22)}}, 2,
        "y.csv: the name \"q\\x00b\" is given twice (lines 2 and 4)"},
       {"no threads", {"--y", "y.csv", "--x", "x.csv", "--permutations", "9", "--threads", "0"},
