@@ -1,6 +1,7 @@
 // canordo-batch: the console program's analyses from the command line. The run reads
 // the tables, has the engine compute, then writes every output file at once; any
 // failure before that leaves the output folder as it was.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -259,6 +260,11 @@ void check_all(targets& t, const batch_options& o) {
   std::vector<std::string> inputs;
   for (const std::string* in : {&o.data, &o.y, &o.x})
     if (!in->empty()) inputs.push_back(*in);
+  struct stat report_file, lock_file;
+  if (!o.report.empty() && ::stat(o.report.c_str(), &report_file) == 0 &&
+      ::stat(in_folder(o.out, ".canordo-batch.lock").c_str(), &lock_file) == 0 &&
+      report_file.st_dev == lock_file.st_dev && report_file.st_ino == lock_file.st_ino)
+    fail(status_stopped, say(msg::report_is_lock, lang, {o.report}));
   const target_fault f =
       check_targets(t.files, inputs, o.force, o.report.empty() ? std::string::npos : t.report);
   switch (f.kind) {

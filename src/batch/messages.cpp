@@ -21,6 +21,8 @@ const bilingual same_target{"{1} et {2} sont le meme fichier: l'un remplacerait 
                             "{1} and {2} are the same file: one would replace the other (nothing was written)"};
 const bilingual report_is_output{"--report {1} est le fichier de sortie {2} (rien n'a ete ecrit)",
                                  "--report {1} is the output file {2} (nothing was written)"};
+const bilingual report_is_lock{"--report {1} est le fichier de verrou du dossier (rien n'a ete ecrit)",
+                               "--report {1} is the lock file of the output folder (nothing was written)"};
 const bilingual not_regular{
     "{1} n'est pas un fichier ordinaire (dossier, lien ou peripherique): il n'est pas remplace (rien n'a ete ecrit)",
     "{1} is not a regular file (a folder, a link or a device): it is not replaced (nothing was written)"};

@@ -121,6 +121,8 @@ TEST(batch_files, targets_that_are_inputs_others_folders_or_links_are_refused_le
        3, "--report ./out/../out/biplot.svg is the output file out/biplot.svg"},
       {"report names summary.json of a new folder", "", "--y y.csv --out new --report new/summary.json", 3,
        "--report new/summary.json is the output file new/summary.json (nothing was written)"},
+      {"report is the lock file", "mkdir out", "--y y.csv --out out --report out/.canordo-batch.lock --force", 3,
+       "--report out/.canordo-batch.lock is the lock file of the output folder"},
       {"report is the Y table", "", "--y y.csv --out out --report y.csv --force", 3,
        "y.csv is the input file y.csv: it is not replaced (nothing was written)"},
       {"report is a hard link of the X table", "ln x.csv r.txt", "--y y.csv --x x.csv --out out --report r.txt --force",
