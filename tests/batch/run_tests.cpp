@@ -316,3 +316,29 @@ TEST(batch_run, no_proportion_exceeds_one) {
 }
 
 }  // namespace
+
+namespace {
+
+// A variable left out as collinear takes its axis with it: the canonical axes are as many
+// as the variables kept, however large the responses (a rounding-noise eigenvalue is no
+// axis), and equal those of the run without the variable.
+TEST(batch_run, canonical_axes_are_bounded_by_the_variables_kept) {
+  const std::string rows[] = {"4900000 2300000 8000000 3 0", "1900000 3900000 2900000 9 5",
+                              "7800000 3100000 9200000 5 9", "2400000 2000000 9400000 7 2",
+                              "8000000 7000000 2500000 9 7", "8700000 4900000 6100000 9 2"};
+  const std::string thirds[] = {"3", "14", "14", "9", "16", "11"};  // the sum of the first two
+  std::string with = "6 3 3\n", without = "6 3 2\n";
+  for (int i = 0; i < 6; ++i) with += rows[i] + " " + thirds[i] + "\n", without += rows[i] + "\n";
+  const batch_result a = run_batch("kept_axes", {"--data", "with.txt", "--out", "with", "-q"},
+                                   {{"with.txt", with}, {"without.txt", without}});
+  ASSERT_EQ(a.status, 0) << a.err;
+  const std::string cmd = "cd '" + a.dir + "' && '" + build_folder() + "/canordo-batch' --data without.txt --out without -q";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const auto table = csv_cells(read_file(a.dir + "/with/eigenvalues.csv"));
+  int canonical = 0;
+  for (const auto& row : table) canonical += row[0] == "canonical";
+  EXPECT_EQ(canonical, 2);
+  EXPECT_EQ(read_file(a.dir + "/with/eigenvalues.csv"), read_file(a.dir + "/without/eigenvalues.csv"));
+}
+
+}  // namespace
