@@ -439,7 +439,16 @@ bool write_all(std::vector<output_file>& files, const std::string& folder, std::
     return false;
   };
   for (output_file& f : files) {
-    if (f.written) continue;
+    if (f.written) {  // written elsewhere (the report): on the disk before the renames too
+      int fd = ::open(f.temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+      if (fd < 0 || ::fsync(fd) != 0) {
+        const int err = errno;
+        if (fd >= 0) ::close(fd);
+        return give_up(f.path, err);
+      }
+      ::close(fd);
+      continue;
+    }
     int fd = create_temporary(f, folder);
     if (fd < 0) return give_up(f.path, errno);
     bool ok = write_text(fd, f.text.data(), f.text.size()) && ::fsync(fd) == 0;
@@ -448,9 +457,11 @@ bool write_all(std::vector<output_file>& files, const std::string& folder, std::
     if (!ok) return give_up(f.path, err);
     f.written = true;
   }
+  // A device or a pipe first: its write is the one likely to fail (a full device, a pipe
+  // closed), and then no file has been replaced.
   for (int pass = 0; pass < 2; ++pass)
     for (output_file& f : files) {
-      if (f.in_place != (pass == 1)) continue;
+      if (f.in_place != (pass == 0)) continue;
       int err = 0;
       if (f.in_place) {
         if (!write_in_place(f, err)) return give_up(f.path, err);

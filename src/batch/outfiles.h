@@ -6,9 +6,10 @@
 // target, a folder or a link. Every file goes first to a temporary file created
 // exclusively beside it (never through a link planted there), and only when all of them
 // are written are they renamed to their names. A report to a device or a pipe
-// (/dev/null, /dev/stdout) is written into it last, never replaced. A signal that ends
-// the process meanwhile removes the temporary files, the lock file and the folders the
-// run created; those a killed process leaves are removed by the next run in the folder.
+// (/dev/null, /dev/stdout) is written into it just before the renames, never replaced.
+// A signal that ends the process meanwhile removes the temporary files, the lock file
+// and the folders the run created; those a killed process leaves are removed by the
+// next run in the folder.
 #pragma once
 
 #include <atomic>
@@ -70,8 +71,8 @@ target_fault check_targets(std::vector<output_file>& files, const std::vector<st
 // in place), registered for removal. Returns its descriptor, or -1 with errno set.
 int create_temporary(output_file& f, const std::string& folder);
 
-// Writes every file not yet written through its temporary file, then renames them all,
-// those written in place last. Returns false with failed (the path) and error (the
+// Writes every file not yet written through its temporary file, then copies those
+// written in place into their device or pipe and renames the others. Returns false with failed (the path) and error (the
 // system's text) set at the first failure; the temporary files are then removed, and
 // replaced lists the files already replaced (none unless a rename itself failed).
 bool write_all(std::vector<output_file>& files, const std::string& folder, std::string& failed,

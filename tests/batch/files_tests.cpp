@@ -178,6 +178,13 @@ TEST(batch_files, a_device_or_a_pipe_as_report_is_written_in_place) {
   ASSERT_EQ(::lstat((dir + "/r.fifo").c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
   for (const char* out : {"a", "b", "c"}) EXPECT_EQ(folder_entries(dir + "/" + out), tables) << out;
+
+  // A full device fails before any file is replaced: the earlier files are kept.
+  const auto before = snapshot(dir);
+  const outcome full = run_in(dir, "--y y.csv --x x.csv --out a --report /dev/full --force -q");
+  EXPECT_EQ(full.status, 2);
+  EXPECT_EQ(full.err, "canordo-batch: cannot write /dev/full: No space left on device (no file was replaced)\n");
+  EXPECT_EQ(snapshot(dir), before);
   EXPECT_EQ(folder_entries(dir + "/b"), folder_entries(dir + "/a"));
 }
 
