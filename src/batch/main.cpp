@@ -234,8 +234,9 @@ int usable_threads(int wanted) {
   return std::min(n, could);
 }
 
-// The targets of the run: the files in --out, biplot.svg among them (checked even when
-// no picture is drawn), then the report.
+// The targets of the run: every file of --out, then the report. tests.csv and biplot.svg
+// are checked even when the run does not write them: with --force, old ones are removed,
+// so that the folder never holds the files of two runs.
 struct targets {
   std::vector<output_file> files;
   std::size_t tests = 0, svg = 0, report = 0;  // indexes; report == files.size() without one
@@ -247,7 +248,7 @@ targets plan_targets(const batch_options& o) {
   targets t;
   for (const char* name : table_names) t.files.push_back({in_folder(o.out, name), "", "", false});
   t.tests = t.files.size();
-  if (o.permutations > 0) t.files.push_back({in_folder(o.out, "tests.csv"), "", "", false});
+  t.files.push_back({in_folder(o.out, "tests.csv"), "", "", false});
   t.svg = t.files.size();
   t.files.push_back({in_folder(o.out, "biplot.svg"), "", "", false});
   t.report = t.files.size();
@@ -389,7 +390,9 @@ int run_batch(const batch_options& o) {
   files[3].text = biplot_csv(run);
   files[4].text = summary_json(run);
   if (run.tested) files[plan.tests].text = tests_csv(run);
+  else files[plan.tests].remove = true;
   if (picture) files[plan.svg].text = biplot_svg(run, o.axis1, o.axis2);
+  else files[plan.svg].remove = true;
 
   if (!o.report.empty()) {
     report_path = o.report;
@@ -399,7 +402,6 @@ int run_batch(const batch_options& o) {
     pauses_go_on = false;
     if (!made) fail(status_io, say(msg::cannot_write, lang, {o.report, error}));
   }
-  if (!picture) files.erase(files.begin() + static_cast<std::ptrdiff_t>(plan.svg));
   std::vector<std::string> replaced;
   if (!write_all(files, o.out, failed, error, replaced)) {
     if (replaced.empty()) fail(status_io, say(msg::cannot_write, lang, {failed, error}));
@@ -410,15 +412,22 @@ int run_batch(const batch_options& o) {
 
   if (!o.quiet) {
     for (const permutation_test& t : run.tests.tests) say_out(test_line(run, t));
-    std::string list;
+    std::string list, removed;
     int count = 0;
-    for (const output_file& f : files) {
-      if (!o.report.empty() && f.path == o.report && &f == &files.back()) continue;  // not in --out
-      list += (list.empty() ? "" : ", ") + f.path.substr(f.path.rfind('/') + 1);
+    for (std::size_t k = 0; k < files.size(); ++k) {
+      const output_file& f = files[k];
+      const std::string name = f.path.substr(f.path.rfind('/') + 1);
+      if (f.remove) {
+        if (f.written) removed += (removed.empty() ? "" : ", ") + name;
+        continue;
+      }
+      if (!o.report.empty() && k == plan.report) continue;  // not in --out
+      list += (list.empty() ? "" : ", ") + name;
       ++count;
     }
     std::string line = say(msg::wrote, lang, {std::to_string(count), o.out, list});
     if (!o.report.empty()) line += say(msg::and_report, lang, {o.report});
+    if (!removed.empty()) line += say(msg::and_removed, lang, {removed});
     say_out("canordo-batch: " + line);
   }
   return status_normal;

@@ -52,6 +52,8 @@ const bilingual left_out{
     "variables explicatives laissees de cote, combinaisons lineaires des autres: {1}",
     "explanatory variables left out as linear combinations of the others: {1}"};
 const bilingual and_report{", et le rapport {1}", ", and the report {1}"};
+const bilingual and_removed{"; ancien(s) fichier(s) d'une autre execution supprime(s): {1}",
+                            "; removed the old {1} of another run"};
 const bilingual wrote{"{1} fichiers ecrits dans {2}: {3}", "wrote {1} files in {2}: {3}"};
 const bilingual stopped{"le calcul s'est arrete: {1}", "the computation stopped: {1}"};
 const bilingual paused{"le calcul ne peut continuer: {1}", "the computation cannot go on: {1}"};

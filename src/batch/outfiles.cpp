@@ -439,6 +439,7 @@ bool write_all(std::vector<output_file>& files, const std::string& folder, std::
     return false;
   };
   for (output_file& f : files) {
+    if (f.remove) continue;
     if (f.written) {  // written elsewhere (the report): on the disk before the renames too
       int fd = ::open(f.temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
       if (fd < 0 || ::fsync(fd) != 0) {
@@ -463,6 +464,15 @@ bool write_all(std::vector<output_file>& files, const std::string& folder, std::
     for (output_file& f : files) {
       if (f.in_place != (pass == 0)) continue;
       int err = 0;
+      if (f.remove) {
+        if (::unlink(f.path.c_str()) == 0) {
+          f.written = true;
+          replaced.push_back(f.path);
+        } else if (errno != ENOENT) {
+          return give_up(f.path, errno);
+        }
+        continue;
+      }
       if (f.in_place) {
         if (!write_in_place(f, err)) return give_up(f.path, err);
         ::unlink(f.temporary.c_str());

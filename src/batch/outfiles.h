@@ -22,6 +22,8 @@ struct output_file {
   std::string temporary;  // set by create_temporary
   bool written = false;   // the temporary file holds the file already (written elsewhere)
   bool in_place = false;  // a device or a pipe: written into, never replaced (set by check_targets)
+  bool remove = false;    // not written by this run: an old file of that name is removed
+                          // (write_all then sets written when there was one)
 };
 
 // Removes the run's temporary files, lock file and new folders on every catchable signal
@@ -72,7 +74,8 @@ target_fault check_targets(std::vector<output_file>& files, const std::vector<st
 int create_temporary(output_file& f, const std::string& folder);
 
 // Writes every file not yet written through its temporary file, then copies those
-// written in place into their device or pipe and renames the others. Returns false with failed (the path) and error (the
+// written in place into their device or pipe, renames the others and removes the old
+// files of those marked remove. Returns false with failed (the path) and error (the
 // system's text) set at the first failure; the temporary files are then removed, and
 // replaced lists the files already replaced (none unless a rename itself failed).
 bool write_all(std::vector<output_file>& files, const std::string& folder, std::string& failed,

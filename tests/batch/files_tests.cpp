@@ -399,3 +399,22 @@ TEST(batch_files, threads_that_cannot_be_started_are_done_without) {
 }
 
 }  // namespace
+
+namespace {
+
+// With --force, the files of an earlier run that this one does not write (its tests, its
+// picture) are removed, so that the folder holds one run's files only, and it says so.
+TEST(batch_files, forced_runs_remove_the_old_files_they_do_not_write) {
+  const std::string dir = fresh_folder("old_files");
+  write_file(dir + "/one.csv", "\"\",a\ns1,1\ns2,3\ns3,2\n");  // one axis: no picture
+  ASSERT_EQ(run_in(dir, "--y y.csv --x x.csv --out out --permutations 99 -q").status, 0);
+  const outcome r = run_in(dir, "--y one.csv --out out --force");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "canordo-batch: wrote 5 files in out: eigenvalues.csv, sites.csv, species.csv, biplot.csv, "
+            "summary.json; removed the old tests.csv, biplot.svg of another run\n");
+  EXPECT_EQ(folder_entries(dir + "/out"),
+            (std::vector<std::string>{"biplot.csv", "eigenvalues.csv", "sites.csv", "species.csv", "summary.json"}));
+}
+
+}  // namespace
