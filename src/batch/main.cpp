@@ -263,7 +263,7 @@ void check_all(targets& t, const batch_options& o) {
     if (!in->empty()) inputs.push_back(*in);
   struct stat report_file, lock_file;
   if (!o.report.empty() && ::stat(o.report.c_str(), &report_file) == 0 &&
-      ::stat(in_folder(o.out, ".canordo-batch.lock").c_str(), &lock_file) == 0 &&
+      ::stat(in_folder(o.out, lock_file_name).c_str(), &lock_file) == 0 &&
       report_file.st_dev == lock_file.st_dev && report_file.st_ino == lock_file.st_ino)
     fail(status_stopped, say(msg::report_is_lock, lang, {o.report}));
   const target_fault f =

@@ -27,8 +27,6 @@ int lock_fd = -1;
 char created[max_folders][max_path];  // folders made by make_folder, outermost first
 volatile sig_atomic_t created_count = 0;
 
-const char lock_name[] = ".canordo-batch.lock";
-
 // The signals that end the process unless handled; those of the program's own faults
 // are left to the channels' handler (the temporaries they leave are named for removal
 // by the next run).
@@ -161,6 +159,8 @@ void remove_stale_in(const std::string& folder) {
 
 }  // namespace
 
+const char lock_file_name[] = ".canordo-batch.lock";
+
 void install_signal_cleanup() {
   struct sigaction sa {};
   sa.sa_handler = on_signal;
@@ -214,7 +214,7 @@ bool make_folder(const std::string& folder, std::string& error) {
 }
 
 lock_outcome lock_folder(const std::string& folder, std::string& error) {
-  const std::string path = in_folder(folder, lock_name);
+  const std::string path = in_folder(folder, lock_file_name);
   if (path.size() >= max_path) {
     error = std::strerror(ENAMETOOLONG);
     return lock_outcome::failed;

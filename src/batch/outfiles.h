@@ -41,6 +41,9 @@ void catch_interrupts(std::atomic<bool>* flag);
 // a folder.
 bool make_folder(const std::string& folder, std::string& error);
 
+// The name of the lock file in the output folder.
+extern const char lock_file_name[];
+
 enum class lock_outcome { locked, in_use, failed };
 // Takes the run's exclusive lock on the folder (made by make_folder), then removes the
 // temporary files that processes no longer running left there.
