@@ -34,6 +34,11 @@ constexpr int name_length = 79;
 // file-size limit is a failed write.
 void channels_init();
 
+// Runs start() with the ending signals blocked, so that the threads it starts (the
+// kernels' pool) inherit them blocked and every handler runs on the calling thread:
+// there, a handler never interrupts a channel's write from another thread.
+void with_ending_signals_blocked(void (*start)());
+
 // Report and dialogue output, all in complete lines.
 void text_line(int ch, std::initializer_list<item> items);
 void empty_line(int ch);
