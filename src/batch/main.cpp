@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -211,27 +212,29 @@ std::string test_line(const batch_run& run, const permutation_test& t) {
   return say(words, lang, {f, p, std::to_string(t.permutations), std::to_string(t.seed), axis});
 }
 
-// Thread creation can fail (a limit on the processes of the user): the threads asked
-// for are started once and stopped, and the run goes on with as many as could be
-// started, saying so. A run of n threads may hold 2 (n - 1) besides its own at once (the
-// kernels' pool stays while the tests start theirs), so that many are tried. Never more
-// than the processor has cores: the results are the same bits with any number, and
-// more would only wait.
+// Thread creation can fail (a limit on the processes of the user): the threads a run
+// may hold at once besides its own, 2 (n - 1) (the kernels' pool stays while the tests
+// start theirs), are started once and stopped; when they cannot all be started, the run
+// goes on with one thread, which starts none, saying so. Never more than the processor
+// has cores: the results are the same bits with any number, and more would only wait.
 int usable_threads(int wanted) {
   const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   const int n = wanted > 0 ? std::min(wanted, cores) : kernel_threads();
   std::vector<std::thread> started;
+  std::string error;
+  std::mutex held;  // the threads wait on it until all are started: all live at once
+  held.lock();
   try {
-    for (int k = 1; k < n; ++k) {
-      started.emplace_back([] {});
-      started.emplace_back([] {});
-    }
-  } catch (const std::system_error&) {
+    for (int k = 1; k < n; ++k)
+      for (int twice = 0; twice < 2; ++twice) started.emplace_back([&held] { std::lock_guard<std::mutex> wait(held); });
+  } catch (const std::system_error& e) {
+    error = std::strerror(e.code().value());
   }
+  held.unlock();
   for (std::thread& t : started) t.join();
-  const int could = static_cast<int>(started.size()) / 2 + 1;
-  if (could < n) warn(say(msg::fewer_threads, lang, {std::to_string(could), std::to_string(n)}));
-  return std::min(n, could);
+  if (error.empty()) return n;
+  warn(say(msg::fewer_threads, lang, {std::to_string(n), error}));
+  return 1;
 }
 
 // The targets of the run: every file of --out, then the report. tests.csv and biplot.svg
@@ -286,6 +289,9 @@ int run_batch(const batch_options& o) {
   run.options = o;
   run.options.threads = usable_threads(o.threads);
   set_kernel_threads(run.options.threads);
+  // The kernels' pool, started with the ending signals blocked: the signals are then
+  // handled on this thread, where the temporary files are registered as they are made.
+  with_ending_signals_blocked([] { run_parts(kernel_threads(), [](void*, int) {}, nullptr); });
 
   // The output folder, locked for the run, and every target checked, before anything is
   // read or computed.

@@ -33,8 +33,8 @@ const bilingual partly_replaced{
     "cannot write {1}: {2} (already replaced: {3}; the other files were kept as they were)"};
 const bilingual stdout_failed{"ecriture impossible de la sortie standard: {1}",
                               "cannot write the standard output: {1}"};
-const bilingual fewer_threads{"{1} fils d'execution seulement ont pu etre demarres (sur {2}): le calcul continue avec eux",
-                              "only {1} threads could be started (of {2}): the computation goes on with them"};
+const bilingual fewer_threads{"impossible de demarrer {1} fils d'execution ({2}): le calcul continue avec un seul",
+                              "cannot start {1} threads ({2}): the computation goes on with one thread"};
 const bilingual negative_variables{"le nombre de variables explicatives est negatif (m = {1})",
                                    "the number of explanatory variables is negative (m = {1})"};
 const bilingual variance_underflow{

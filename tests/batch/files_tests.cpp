@@ -377,7 +377,7 @@ TEST(batch_files, a_full_screen_fails_and_threads_are_capped) {
 namespace {
 
 // Under a limit on the user's processes, the threads that cannot be started are done
-// without, saying so, with the same results. The limit binds only another user than
+// without (the run goes on with one), saying so, with the same results. The limit binds only another user than
 // root: the test needs root, to run the program as nobody.
 TEST(batch_files, threads_that_cannot_be_started_are_done_without) {
   if (::geteuid() != 0 || std::system("command -v setpriv > /dev/null") != 0)
@@ -393,7 +393,9 @@ TEST(batch_files, threads_that_cannot_be_started_are_done_without) {
   if (WEXITSTATUS(st) == 126 || WEXITSTATUS(st) == 127) GTEST_SKIP() << "the build folder is not open to nobody";
   EXPECT_EQ(WEXITSTATUS(st), 0) << read_file(dir + "/err.txt");
   if (std::thread::hardware_concurrency() >= 4)  // else the few threads asked for fit under the limit
-    EXPECT_NE(read_file(dir + "/err.txt").find("threads could be started (of "), std::string::npos)
+    EXPECT_NE(read_file(dir + "/err.txt")
+                  .find(" threads (Resource temporarily unavailable): the computation goes on with one thread\n"),
+              std::string::npos)
         << read_file(dir + "/err.txt");
   EXPECT_EQ(read_file(dir + "/limited/tests.csv"), read_file(dir + "/one/tests.csv"));
 }
