@@ -366,7 +366,8 @@ int run_batch(const batch_options& o) {
                    (run.result.has_residual ? run.result.residual.naxes : 0);
   bool picture = axes >= 2;
   if (picture && (o.axis1 > axes || o.axis2 > axes))
-    fail(status_io, say(msg::too_few_axes, lang, {std::to_string(o.axis1), std::to_string(o.axis2), std::to_string(axes)}));
+    fail(status_io, say(msg::too_few_axes, lang,
+                        {std::to_string(o.axis1), std::to_string(o.axis2), std::to_string(axes)}));
 
   if (o.permutations > 0) run_tests(run, in);
 
