@@ -60,8 +60,10 @@ void kernel_pause(const char* message) {
 
 // The report given by --report, for the words of a failed write of it.
 std::string report_path;
-[[noreturn]] void report_io_failure(int, const char*, const char* error_text) {
-  fail(status_io, say(msg::cannot_write, lang, {report_path, error_text ? error_text : "?"}));
+[[noreturn]] void report_io_failure(int ch, const char*, const char* error_text) {
+  const std::string reason = error_text ? error_text : "?";
+  if (ch != unit_report) fail(status_io, say(msg::stdout_failed, lang, {reason}));
+  fail(status_io, say(msg::cannot_write, lang, {report_path, reason}));
 }
 
 // Text for the terminal: control characters (an escape sequence in a name, a NUL byte)
