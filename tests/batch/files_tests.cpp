@@ -392,11 +392,12 @@ TEST(batch_files, threads_that_cannot_be_started_are_done_without) {
   const int st = std::system(cmd.c_str());
   if (WEXITSTATUS(st) == 126 || WEXITSTATUS(st) == 127) GTEST_SKIP() << "the build folder is not open to nobody";
   EXPECT_EQ(WEXITSTATUS(st), 0) << read_file(dir + "/err.txt");
-  if (std::thread::hardware_concurrency() >= 4)  // else the few threads asked for fit under the limit
+  if (std::thread::hardware_concurrency() >= 4) {  // else the few threads asked for fit under the limit
     EXPECT_NE(read_file(dir + "/err.txt")
                   .find(" threads (Resource temporarily unavailable): the computation goes on with one thread\n"),
               std::string::npos)
         << read_file(dir + "/err.txt");
+  }
   EXPECT_EQ(read_file(dir + "/limited/tests.csv"), read_file(dir + "/one/tests.csv"));
 }
 
