@@ -110,6 +110,7 @@ ordination_result ordinate(const ordination_input& in) {
   axis_counts(in.method, n, p, m, maxcanon, maxnoncanon);
   if (in.maxcanon >= 0) maxcanon = in.maxcanon;
   if (in.maxnoncanon >= 0) maxnoncanon = in.maxnoncanon;
+  maxcanon = std::min(maxcanon, kept);  // as many canonical axes as variables kept, at most
   if (kept > 0 && (in.compute == 1 || in.compute == 3)) {
     r.refused = analyse_into(in, 1, maxcanon, w.yhat, w, r.canonical);
     if (r.refused) return r;

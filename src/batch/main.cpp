@@ -12,7 +12,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -51,14 +54,51 @@ int lang = 2;
 [[noreturn]] void kernel_stop(const char* message, int) {
   fail(status_stopped, say(msg::stopped, lang, {message ? message : "?"}));
 }
+// While the report is written, its pause over collinear explanatory variables is
+// answered as go: they are left out, as in the tables, and the report names them.
+bool pauses_go_on = false;
 void kernel_pause(const char* message) {
+  if (pauses_go_on) return;
   fail(status_stopped, say(msg::paused, lang, {message ? message : "?"}));
 }
 
-void warn(const std::string& message) { std::fprintf(stderr, "canordo-batch: %s\n", message.c_str()); }
+// The report given by --report, for the words of a failed write of it.
+std::string report_path;
+[[noreturn]] void report_io_failure(int ch, const char*, const char* error_text) {
+  const std::string reason = error_text ? error_text : "?";
+  if (ch != unit_report) fail(status_io, say(msg::stdout_failed, lang, {reason}));
+  fail(status_io, say(msg::cannot_write, lang, {report_path, reason}));
+}
+
+// Text for the terminal: control characters (an escape sequence in a name, a NUL byte)
+// are shown as \xHH rather than sent raw.
+std::string shown(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7f) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+void warn(const std::string& message) {
+  const std::string line = "canordo-batch: " + shown(message) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+// Standard output, checked: a failed write of it ends the run with status 2.
+void say_out(const std::string& line) {
+  const std::string text = shown(line) + "\n";
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
 
 // The name of an input in messages: "-" is standard input.
-std::string shown(const std::string& path) { return path == "-" ? say(msg::standard_input, lang) : path; }
+std::string input_name(const std::string& path) { return path == "-" ? say(msg::standard_input, lang) : path; }
 
 // The most a file may take in memory: half of the machine's, since its numbers must fit
 // beside the text; or half of what the process may take, when it is limited.
@@ -88,7 +128,7 @@ std::string read_file(const std::string& path) {
     if (::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode)) {
       if (static_cast<unsigned long long>(st.st_size) > limit) {
         close();
-        fail(status_io, say(msg::file_too_large, lang, {shown(path), std::to_string(st.st_size)}));
+        fail(status_io, say(msg::file_too_large, lang, {input_name(path), std::to_string(st.st_size)}));
       }
       text.reserve(static_cast<std::size_t>(st.st_size));
     }
@@ -97,17 +137,17 @@ std::string read_file(const std::string& path) {
     while ((k = std::fread(buf, 1, sizeof buf, f)) > 0) {
       if (text.size() + k > limit) {
         close();
-        fail(status_io, say(msg::stream_too_large, lang, {shown(path), std::to_string(limit)}));
+        fail(status_io, say(msg::stream_too_large, lang, {input_name(path), std::to_string(limit)}));
       }
       text.append(buf, k);
     }
   } catch (const std::bad_alloc&) {
     close();
-    fail(status_io, say(msg::stream_too_large, lang, {shown(path), std::to_string(text.size())}));
+    fail(status_io, say(msg::stream_too_large, lang, {input_name(path), std::to_string(text.size())}));
   }
   int err = std::ferror(f) ? errno : 0;
   close();
-  if (err) fail(status_io, say(msg::cannot_read, lang, {shown(path), std::strerror(err)}));
+  if (err) fail(status_io, say(msg::cannot_read, lang, {input_name(path), std::strerror(err)}));
   return text;
 }
 
@@ -125,17 +165,17 @@ csv_table read_table(const std::string& path, const batch_options& o, bool expla
   try {
     read = read_csv(text, o.separator, t, fault, options);
   } catch (const std::bad_alloc&) {
-    fail(status_io, say(msg::file_too_large, lang, {shown(path), std::to_string(text.size())}));
+    fail(status_io, say(msg::file_too_large, lang, {input_name(path), std::to_string(text.size())}));
   }
-  if (!read) fail(status_io, csv_message(fault, shown(path), lang));
+  if (!read) fail(status_io, csv_message(fault, input_name(path), lang));
   name_fault twice;
   if (find_duplicate(t, twice) || find_bad_column_name(t, twice))
-    fail(status_io, name_message(twice, shown(path), "", lang));
+    fail(status_io, name_message(twice, input_name(path), "", lang));
   return t;
 }
 
 void say_out(const batch_options& o, const std::string& line) {
-  if (!o.quiet) std::printf("canordo-batch: %s\n", line.c_str());
+  if (!o.quiet) say_out("canordo-batch: " + line);
 }
 
 // --transform of Y, said on the screen.
@@ -167,8 +207,8 @@ void load_tables(batch_run& run, std::vector<double>& y, std::vector<double>& x)
     xt = read_table(o.x, o, true);
     name_fault f;
     if (!match_rows(yt, xt, order, f))
-      fail(status_io, name_message(f, shown(f.kind == name_fault_kind::missing_in_x ? o.y : o.x),
-                                   shown(f.kind == name_fault_kind::missing_in_x ? o.x : o.y), lang));
+      fail(status_io, name_message(f, input_name(f.kind == name_fault_kind::missing_in_x ? o.y : o.x),
+                                   input_name(f.kind == name_fault_kind::missing_in_x ? o.x : o.y), lang));
   }
   // The sites analysed, in Y's order, and the rows of X that go with them.
   std::vector<std::size_t> kept;
@@ -203,7 +243,7 @@ void load_tables(batch_run& run, std::vector<double>& y, std::vector<double>& x)
   if (!o.x.empty()) {
     model_fault f;
     if (!code_model(xt, xrows, model_spec{o.factors, o.numerics}, model, f))
-      fail(status_io, model_message(f, shown(o.x), lang));
+      fail(status_io, model_message(f, input_name(o.x), lang));
   }
   run.variables = model.names;
   run.factors = model.factors;
@@ -252,13 +292,30 @@ void load_tables(batch_run& run, std::vector<double>& y, std::vector<double>& x)
 }
 
 // The words of a data refusal, with the names of what it is about.
-std::string refusal(const batch_run& run, const std::vector<double>& y, const fault& f) {
+std::string refusal(const batch_run& run, const std::vector<double>& y, const std::vector<double>& x,
+                    const fault& f) {
   auto site = [&](int i) { return i >= 1 && i <= run.n ? run.sites[i - 1] : std::to_string(i); };
   auto species = [&](int j) { return j >= 1 && j <= run.p ? run.species[j - 1] : std::to_string(j); };
-  auto variable = [&](int k) { return k >= 1 && k <= run.m ? run.variables[k - 1] : std::to_string(k); };
+  // The engine's variable k is the coded column engine_columns[k - 1].
+  auto variable = [&](int k) {
+    if (k < 1 || k > run.m) return std::to_string(k);
+    const std::size_t at = static_cast<std::size_t>(k - 1);
+    return run.variables[at < run.engine_columns.size() ? static_cast<std::size_t>(run.engine_columns[at]) : at];
+  };
   switch (f.kind) {
     case fault_kind::none: return "";
-    case fault_kind::variance_zero: return say(msg::variance_zero, lang, {variable(f.variable)});
+    case fault_kind::variance_zero: {
+      // Values that differ but are all tiny: their squares underflow, and the variance
+      // computed from them is 0 although the variable varies.
+      bool varies = false, tiny = true;
+      if (f.variable >= 1 && f.variable <= run.m)
+        for (int i = 0; i < run.n; ++i) {
+          const double v = x[static_cast<std::size_t>(f.variable - 1) * run.n + i];
+          varies = varies || v != x[static_cast<std::size_t>(f.variable - 1) * run.n];
+          tiny = tiny && std::fabs(v) < 1e-150;
+        }
+      return say(varies && tiny ? msg::variance_underflow : msg::variance_zero, lang, {variable(f.variable)});
+    }
     case fault_kind::negative_value: {
       double v = y[static_cast<std::size_t>(f.variable - 1) * run.n + (f.object - 1)];
       return say(msg::negative_value, lang, {site(f.object), species(f.variable), number_text(v)});
@@ -339,9 +396,108 @@ std::string test_line(const batch_run& run, const permutation_test& t) {
   return say(words, lang, {f, p, std::to_string(t.permutations), std::to_string(t.seed), axis});
 }
 
+// Thread creation can fail (a limit on the processes of the user): the threads a run
+// may hold at once besides its own, 2 (n - 1) (the kernels' pool stays while the tests
+// start theirs), are started once and stopped; when they cannot all be started, the run
+// goes on with one thread, which starts none, saying so. Never more than the processor
+// has cores: the results are the same bits with any number, and more would only wait.
+int usable_threads(int wanted) {
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const int n = wanted > 0 ? std::min(wanted, cores) : kernel_threads();
+  std::vector<std::thread> started;
+  std::string error;
+  std::mutex held;  // the threads wait on it until all are started: all live at once
+  held.lock();
+  try {
+    for (int k = 1; k < n; ++k)
+      for (int twice = 0; twice < 2; ++twice) started.emplace_back([&held] { std::lock_guard<std::mutex> wait(held); });
+  } catch (const std::system_error& e) {
+    error = std::strerror(e.code().value());
+  }
+  held.unlock();
+  for (std::thread& t : started) t.join();
+  if (error.empty()) return n;
+  warn(say(msg::fewer_threads, lang, {std::to_string(n), error}));
+  return 1;
+}
+
+// The targets of the run: every file of --out, then the report. The files that a run
+// may not write (tests.csv, tests.svg, centroids.csv and the figures) are checked even
+// when it does not write them: with --force, old ones are removed, so that the folder
+// never holds the files of two runs.
+struct targets {
+  std::vector<output_file> files;
+  // indexes; report == files.size() without one
+  std::size_t tests = 0, tests_svg = 0, centroids = 0, svg = 0, scree = 0, report = 0;
+};
+
+targets plan_targets(const batch_options& o) {
+  static const char* const table_names[] = {"eigenvalues.csv", "sites.csv", "species.csv", "biplot.csv",
+                                            "summary.json"};
+  targets t;
+  for (const char* name : table_names) t.files.push_back({in_folder(o.out, name), "", "", false});
+  auto add = [&](const char* name) {
+    t.files.push_back({in_folder(o.out, name), "", "", false});
+    return t.files.size() - 1;
+  };
+  t.tests = add("tests.csv");
+  t.tests_svg = add("tests.svg");
+  t.centroids = add("centroids.csv");
+  t.svg = add("biplot.svg");
+  t.scree = add("eigenvalues.svg");
+  t.report = t.files.size();
+  if (!o.report.empty()) t.files.push_back({o.report, "", "", false});
+  return t;
+}
+
+// Every target checked before anything is read or computed.
+void check_all(targets& t, const batch_options& o) {
+  std::vector<std::string> inputs;
+  for (const std::string* in : {&o.data, &o.y, &o.x})
+    if (!in->empty()) inputs.push_back(*in);
+  struct stat report_file, lock_file;
+  if (!o.report.empty() && ::stat(o.report.c_str(), &report_file) == 0 &&
+      ::stat(in_folder(o.out, lock_file_name).c_str(), &lock_file) == 0 &&
+      report_file.st_dev == lock_file.st_dev && report_file.st_ino == lock_file.st_ino)
+    fail(status_stopped, say(msg::report_is_lock, lang, {o.report}));
+  const target_fault f =
+      check_targets(t.files, inputs, o.force, o.report.empty() ? std::string::npos : t.report);
+  switch (f.kind) {
+    case target_fault_kind::none: return;
+    case target_fault_kind::exists: fail(status_io, say(msg::exists, lang, {f.path}));
+    case target_fault_kind::is_input: fail(status_stopped, say(msg::target_is_input, lang, {f.path, f.other}));
+    case target_fault_kind::same_target:
+      if (!o.report.empty() && f.path == t.files[t.report].path)
+        fail(status_stopped, say(msg::report_is_output, lang, {f.path, f.other}));
+      fail(status_stopped, say(msg::same_target, lang, {f.other, f.path}));
+    case target_fault_kind::not_regular: fail(status_stopped, say(msg::not_regular, lang, {f.path}));
+    case target_fault_kind::no_folder: fail(status_io, say(msg::cannot_create, lang, {f.path, f.error}));
+  }
+}
+
 int run_batch(const batch_options& o) {
   batch_run run;
   run.options = o;
+  run.options.threads = usable_threads(o.threads);
+  set_kernel_threads(run.options.threads);
+  // The kernels' pool, started with the ending signals blocked: the signals are then
+  // handled on this thread, where the temporary files are registered as they are made.
+  with_ending_signals_blocked([] { run_parts(kernel_threads(), [](void*, int) {}, nullptr); });
+
+  // The output folder, locked for the run, and every target checked, before anything is
+  // read or computed.
+  std::string error, failed;
+  if (!make_folder(o.out, error)) fail(status_io, say(msg::cannot_make_folder, lang, {o.out, error}));
+  switch (lock_folder(o.out, error)) {
+    case lock_outcome::locked: break;
+    case lock_outcome::in_use: fail(status_stopped, say(msg::folder_in_use, lang, {o.out}));
+    case lock_outcome::failed: fail(status_io, say(msg::cannot_lock, lang, {o.out, error}));
+  }
+  if (!o.report.empty()) remove_stale_temporaries_beside(o.report);
+  targets plan = plan_targets(o);
+  check_all(plan, o);
+  std::vector<output_file>& files = plan.files;
+
   std::vector<double> y, x;
   if (!o.data.empty()) {
     // The console's data file: the objects and variables have numbers for names.
@@ -369,26 +525,8 @@ int run_batch(const batch_options& o) {
   }
   if (run.n < 2) fail(status_stopped, say(msg::too_few_sites, lang));
   if (run.p < 1) fail(status_stopped, say(msg::no_species, lang));
-  if (run.m < 0 || run.m > run.n) fail(status_stopped, say(msg::more_variables_than_sites, lang));
-
-  static const char* const table_names[] = {"eigenvalues.csv", "sites.csv", "species.csv", "biplot.csv",
-                                            "summary.json"};
-  std::vector<output_file> files;
-  for (const char* name : table_names) files.push_back({in_folder(o.out, name), "", "", false});
-  const std::size_t tests_index = files.size();
-  if (o.permutations > 0) {
-    files.push_back({in_folder(o.out, "tests.csv"), "", "", false});
-    files.push_back({in_folder(o.out, "tests.svg"), "", "", false});
-  }
-  const std::size_t centroids_index = files.size();
-  const bool centroids = !run.factors.empty() && run.m > 0 && o.compute != 2;
-  if (centroids) files.push_back({in_folder(o.out, "centroids.csv"), "", "", false});
-  const std::size_t report_index = files.size();
-  if (!o.report.empty()) files.push_back({o.report, "", "", false});
-  if (!o.force) {
-    std::string there = first_existing(files);
-    if (!there.empty()) fail(status_io, say(msg::exists, lang, {there}));
-  }
+  if (run.m < 0) fail(status_stopped, say(msg::negative_variables, lang, {std::to_string(run.m)}));
+  if (run.m > run.n) fail(status_stopped, say(msg::more_variables_than_sites, lang));
 
   ordination_input in;
   in.n = run.n, in.p = run.p, in.m = run.m;
@@ -399,7 +537,16 @@ int run_batch(const batch_options& o) {
   in.scaling = o.scaling;
   run.result = ordinate(in);
   if (run.result.refused.kind != fault_kind::none)
-    fail(status_stopped, refusal(run, y, run.result.refused));
+    fail(status_stopped, refusal(run, y, x, run.result.refused));
+
+  // The axes of the picture against the axes computed, before the tests.
+  const int axes = (run.result.has_canonical ? run.result.canonical.naxes : 0) +
+                   (run.result.has_residual ? run.result.residual.naxes : 0);
+  bool picture = axes >= 2;
+  if (picture && (o.axis1 > axes || o.axis2 > axes))
+    fail(status_io, say(msg::too_few_axes, lang,
+                        {std::to_string(o.axis1), std::to_string(o.axis2), std::to_string(axes)}));
+
   if (o.permutations > 0) run_tests(run, in);
 
   // What the engine's regression left out besides the preparation's.
@@ -440,10 +587,6 @@ int run_batch(const batch_options& o) {
     }
   }
 
-  const int axes = axis_count(run);
-  bool picture = axes >= 2;
-  if (picture && (o.axis1 > axes || o.axis2 > axes))
-    fail(status_io, say(msg::too_few_axes, lang, {std::to_string(o.axis1), std::to_string(o.axis2), std::to_string(axes)}));
   if (axes == 0) warn(say(msg::no_axes, lang));
   else if (!picture) warn(say(msg::no_picture, lang));
 
@@ -452,39 +595,38 @@ int run_batch(const batch_options& o) {
   files[2].text = species_csv(run);
   files[3].text = biplot_csv(run);
   files[4].text = summary_json(run);
-  if (run.tested) files[tests_index].text = tests_csv(run);
-  if (centroids) files[centroids_index].text = centroids_csv(run);
+  if (run.tested) files[plan.tests].text = tests_csv(run);
+  else files[plan.tests].remove = true;
+  const bool centroids = !run.factors.empty() && run.m > 0 && o.compute != 2;
+  if (centroids) files[plan.centroids].text = centroids_csv(run);
+  else files[plan.centroids].remove = true;
   // The figures: the biplot of two axes, the scree plot, the tests' null distributions.
   const figure_data figures = figure_data_of(run, o.axis1, o.axis2);
-  if (picture) files.push_back({in_folder(o.out, "biplot.svg"), biplot_svg(figures), "", false});
-  if (axes > 0) files.push_back({in_folder(o.out, "eigenvalues.svg"), eigenvalues_svg(figures), "", false});
-  if (run.tested) files[tests_index + 1].text = tests_svg(figures);
+  if (picture) files[plan.svg].text = biplot_svg(figures);
+  else files[plan.svg].remove = true;
+  if (axes > 0) files[plan.scree].text = eigenvalues_svg(figures);
+  else files[plan.scree].remove = true;
+  if (run.tested) files[plan.tests_svg].text = tests_svg(figures);
+  else files[plan.tests_svg].remove = true;
 
-  if (!o.force) {
-    std::string there = first_existing(files);
-    if (!there.empty()) fail(status_io, say(msg::exists, lang, {there}));
+  if (!o.report.empty()) {
+    report_path = o.report;
+    pauses_go_on = true;
+    const bool made = write_report(run, y.data(), x.data(), o.data.empty() ? o.y : o.data,
+                                   files[plan.report], o.out, error);
+    pauses_go_on = false;
+    if (!made) fail(status_io, say(msg::cannot_write, lang, {o.report, error}));
   }
-  std::string error, failed;
-  if (!make_folder(o.out, error)) fail(status_io, say(msg::cannot_make_folder, lang, {o.out, error}));
-  if (!o.report.empty() &&
-      !write_report(run, y.data(), x.data(), o.data.empty() ? o.y : o.data, files[report_index], error))
-    fail(status_io, say(msg::cannot_write, lang, {o.report, error}));
-  if (!write_all(files, failed, error)) fail(status_io, say(msg::cannot_write, lang, {failed, error}));
-  // With --force, the outputs of an earlier run that this one does not write go, so
-  // that the folder holds one run's files only.
-  std::vector<std::string> removed;
-  if (o.force)
-    for (const char* name : {"tests.csv", "tests.svg", "centroids.csv", "biplot.svg", "eigenvalues.svg"}) {
-      const std::string path = in_folder(o.out, name);
-      bool written = false;
-      for (const output_file& f : files) written = written || f.path == path;
-      struct stat st;
-      if (written || ::lstat(path.c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) continue;
-      if (::unlink(path.c_str()) == 0) removed.push_back(name);
-    }
+  std::vector<std::string> replaced;
+  if (!write_all(files, o.out, failed, error, replaced)) {
+    if (replaced.empty()) fail(status_io, say(msg::cannot_write, lang, {failed, error}));
+    std::string list;
+    for (const std::string& r : replaced) list += (list.empty() ? "" : ", ") + r;
+    fail(status_io, say(msg::partly_replaced, lang, {failed, error, list}));
+  }
 
   if (!o.quiet) {
-    for (const permutation_test& t : run.tests.tests) std::printf("%s\n", test_line(run, t).c_str());
+    for (const permutation_test& t : run.tests.tests) say_out(test_line(run, t));
     if (run.has_r2) {
       char r2[32], adjusted[32];
       std::snprintf(r2, sizeof r2, "%.6g", run.r2);
@@ -492,25 +634,40 @@ int run_batch(const batch_options& o) {
       else std::snprintf(adjusted, sizeof adjusted, "NA");
       const std::string method = o.method == 1 ? "RDA" : "CCA";
       if (o.method == 1 || run.r2_permutations == 0)
-        std::printf("%s\n", say(msg::r_squared, lang, {method, r2, adjusted}).c_str());
+        say_out(say(msg::r_squared, lang, {method, r2, adjusted}));
       else
-        std::printf("%s\n", say(msg::r_squared_cca, lang,
-                                 {method, r2, adjusted, std::to_string(run.r2_permutations), std::to_string(o.seed)})
-                                 .c_str());
+        say_out(say(msg::r_squared_cca, lang,
+                    {method, r2, adjusted, std::to_string(run.r2_permutations), std::to_string(o.seed)}));
     }
-    for (const std::string& name : removed) say_out(o, say(msg::removed_stale, lang, {name}));
-    std::string list;
+    std::string list, removed;
     int count = 0;
-    for (const output_file& f : files) {
-      if (!o.report.empty() && &f == &files[report_index]) continue;  // not in --out
-      list += (list.empty() ? "" : ", ") + f.path.substr(f.path.rfind('/') + 1);
+    for (std::size_t k = 0; k < files.size(); ++k) {
+      const output_file& f = files[k];
+      const std::string name = f.path.substr(f.path.rfind('/') + 1);
+      if (f.remove) {
+        if (f.written) removed += (removed.empty() ? "" : ", ") + name;
+        continue;
+      }
+      if (!o.report.empty() && k == plan.report) continue;  // not in --out
+      list += (list.empty() ? "" : ", ") + name;
       ++count;
     }
     std::string line = say(msg::wrote, lang, {std::to_string(count), o.out, list});
     if (!o.report.empty()) line += say(msg::and_report, lang, {o.report});
-    std::printf("canordo-batch: %s\n", line.c_str());
+    if (!removed.empty()) line += say(msg::and_removed, lang, {removed});
+    say_out("canordo-batch: " + line);
   }
   return status_normal;
+}
+
+// Standard output written and checked: a full disk or a closed pipe is status 2.
+int checked_stdout(int status) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    const int err = errno;
+    warn(say(msg::stdout_failed, lang, {std::strerror(err)}));
+    return status == status_normal ? status_io : status;
+  }
+  return status;
 }
 
 }  // namespace
@@ -519,23 +676,35 @@ int main(int argc, char** argv) {
   batch_options o;
   std::string text;
   switch (parse_options(argc, argv, o, text)) {
-    case parse_outcome::done: std::fputs(text.c_str(), stdout); return status_normal;
-    case parse_outcome::usage: std::fputs(text.c_str(), stderr); return status_io;
+    case parse_outcome::done: std::fputs(text.c_str(), stdout); return checked_stdout(status_normal);
+    case parse_outcome::usage: {
+      // The words of the command line, as the terminal shows them: line by line, escaped.
+      for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string line = shown(text.substr(start, end - start)) + "\n";
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        start = end + 1;
+      }
+      return status_io;
+    }
     case parse_outcome::run: break;
   }
   lang = o.lang;
-  if (o.threads > 0) set_kernel_threads(o.threads);
   // The report channel of --report; the policy and handlers below replace the console's.
   channels_init();
   install_signal_cleanup();
   set_run_policy({kernel_stop, kernel_pause});
+  set_io_failure_handler(report_io_failure);
+  int status = status_normal;
   try {
-    return run_batch(o);
+    status = run_batch(o);
   } catch (const failure& f) {
     warn(f.message);
-    return f.status;
+    status = f.status;
   } catch (const std::bad_alloc&) {
     warn(lang == 1 ? "memoire insuffisante pour ces tables" : "not enough memory for these tables");
-    return status_stopped;
+    status = status_stopped;
   }
+  finish_run(status == status_normal);
+  return checked_stdout(status);
 }

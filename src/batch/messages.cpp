@@ -11,6 +11,38 @@ const bilingual cannot_make_folder{"creation impossible du dossier {1}: {2} (rie
                                    "cannot create the folder {1}: {2} (nothing was written)"};
 const bilingual cannot_write{"ecriture impossible de {1}: {2} (aucun fichier n'a ete remplace)",
                              "cannot write {1}: {2} (no file was replaced)"};
+const bilingual folder_in_use{
+    "le dossier {1} est utilise par une autre execution de canordo-batch (rien n'a ete ecrit)",
+    "the folder {1} is in use by another run of canordo-batch (nothing was written)"};
+const bilingual cannot_lock{"verrouillage impossible du dossier {1}: {2} (rien n'a ete ecrit)",
+                            "cannot lock the folder {1}: {2} (nothing was written)"};
+const bilingual target_is_input{"{1} est le fichier d'entree {2}: il n'est pas remplace (rien n'a ete ecrit)",
+                                "{1} is the input file {2}: it is not replaced (nothing was written)"};
+const bilingual same_target{"{1} et {2} sont le meme fichier: l'un remplacerait l'autre (rien n'a ete ecrit)",
+                            "{1} and {2} are the same file: one would replace the other (nothing was written)"};
+const bilingual report_is_output{"--report {1} est le fichier de sortie {2} (rien n'a ete ecrit)",
+                                 "--report {1} is the output file {2} (nothing was written)"};
+const bilingual report_is_lock{"--report {1} est le fichier de verrou du dossier (rien n'a ete ecrit)",
+                               "--report {1} is the lock file of the output folder (nothing was written)"};
+const bilingual not_regular{
+    "{1} n'est pas un fichier ordinaire (dossier, lien ou peripherique): il n'est pas remplace (rien n'a ete ecrit)",
+    "{1} is not a regular file (a folder, a link or a device): it is not replaced (nothing was written)"};
+const bilingual cannot_create{"ecriture impossible de {1}: {2} (rien n'a ete ecrit)",
+                              "cannot write {1}: {2} (nothing was written)"};
+const bilingual partly_replaced{
+    "ecriture impossible de {1}: {2} (deja remplaces: {3}; les autres fichiers sont restes tels quels)",
+    "cannot write {1}: {2} (already replaced: {3}; the other files were kept as they were)"};
+const bilingual stdout_failed{"ecriture impossible de la sortie standard: {1}",
+                              "cannot write the standard output: {1}"};
+const bilingual fewer_threads{"impossible de demarrer {1} fils d'execution ({2}): le calcul continue avec un seul",
+                              "cannot start {1} threads ({2}): the computation goes on with one thread"};
+const bilingual negative_variables{"le nombre de variables explicatives est negatif (m = {1})",
+                                   "the number of explanatory variables is negative (m = {1})"};
+const bilingual variance_underflow{
+    "la variable explicative \"{1}\" a des valeurs trop petites (vers 1e-160 ou moins): leur variance sort "
+    "des nombres en virgule flottante; changez son unite",
+    "the explanatory variable \"{1}\" has values too small (about 1e-160 or less): their variance underflows "
+    "the floating-point numbers; change its unit"};
 const bilingual too_few_sites{"la table Y a moins de deux sites (n < 2)",
                               "the Y table has fewer than two sites (n < 2)"};
 const bilingual too_few_axes{"--axes {1},{2}: les analyses n'ont que {3} axes",
@@ -37,13 +69,14 @@ const bilingual stream_too_large{
     "{1}: plus de {2} octets lus; la memoire de cette machine ne peut contenir le fichier avec ses nombres",
     "{1}: more than {2} bytes read; this machine's memory cannot hold the file with its numbers"};
 const bilingual standard_input{"entree standard", "standard input"};
-const bilingual removed_stale{"{1} d'une execution precedente supprime", "removed {1} of an earlier run"};
 const bilingual no_picture{"biplot.svg n'est pas ecrit: les analyses ont moins de deux axes",
                            "biplot.svg is not written: the analyses have fewer than two axes"};
 const bilingual left_out{
     "variables explicatives laissees de cote, combinaisons lineaires des autres: {1}",
     "explanatory variables left out as linear combinations of the others: {1}"};
 const bilingual and_report{", et le rapport {1}", ", and the report {1}"};
+const bilingual and_removed{"; ancien(s) fichier(s) d'une autre execution supprime(s): {1}",
+                            "; removed the old {1} of another run"};
 const bilingual wrote{"{1} fichiers ecrits dans {2}: {3}", "wrote {1} files in {2}: {3}"};
 const bilingual stopped{"le calcul s'est arrete: {1}", "the computation stopped: {1}"};
 const bilingual paused{"le calcul ne peut continuer: {1}", "the computation cannot go on: {1}"};

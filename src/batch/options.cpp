@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cctype>
 #include <charconv>
 #include <memory>
 #include <cstring>
@@ -43,6 +44,8 @@ const bilingual bad_names{"{1} attend des noms de colonnes separes par des virgu
                           "{1} takes column names separated by commas"};
 const bilingual names_need_x{"--factor et --numeric s'appliquent a la table --x",
                              "--factor and --numeric apply to the --x table"};
+const bilingual empty_value{"{1} attend une valeur, pas un texte vide", "{1} takes a value, not an empty text"};
+const bilingual option_as_value{"{1} attend une valeur, pas l'option {2}", "{1} takes a value, not the option {2}"};
 const bilingual tests_not_asked{"--seed et --by ne s'appliquent qu'avec --permutations N",
                                 "--seed and --by apply only with --permutations N"};
 const bilingual tests_need_canonical{
@@ -190,6 +193,29 @@ parse_outcome parse_options(int argc, const char* const* argv, batch_options& o,
                      ->type_name("axis")->group(group_test);
   app.add_option("--threads", threads, "threads of the tests and of the analysis (default: the machine's cores)")
       ->type_name("T")->group(group_test);
+
+  // A value that is empty or is another option is a slip (--report --force would name
+  // the report "--force"): refused, naming the option. A minus sign before a digit is a
+  // number, whose own check says what is wrong with it.
+  for (int k = 1; k < argc; ++k) {
+    const std::string a = argv[k];
+    if (a == "--") break;
+    if (a.rfind("--", 0) != 0) continue;
+    const std::size_t eq = a.find('=');
+    const std::string name = a.substr(0, eq);
+    const CLI::Option* opt = app.get_option_no_throw(name);
+    if (!opt || opt->get_items_expected_min() == 0) continue;  // a flag
+    std::string value;
+    if (eq != std::string::npos) {
+      value = a.substr(eq + 1);
+    } else {
+      if (k + 1 >= argc) continue;  // CLI11 says that the value is missing
+      value = argv[++k];
+    }
+    if (value.empty()) return usage(say(empty_value, o.lang, {name}));
+    if (value[0] == '-' && value.size() > 1 && !std::isdigit(static_cast<unsigned char>(value[1])))
+      return usage(say(option_as_value, o.lang, {name, value}));
+  }
 
   try {
     app.parse(argc, argv);

@@ -1,7 +1,5 @@
 #include "batch/report_file.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -12,13 +10,13 @@
 #include "textio/channels.h"
 
 bool write_report(const batch_run& run, const double* y, const double* x, const std::string& data_name,
-                  output_file& f, std::string& error) {
-  if (!prepare_temporary(f) || f.temporary.size() > static_cast<std::size_t>(name_length)) {
-    error = std::strerror(ENAMETOOLONG);
+                  output_file& f, const std::string& folder, std::string& error) {
+  const int fd = create_temporary(f, folder);
+  if (fd < 0) {
+    error = std::strerror(errno);
     return false;
   }
-  ::unlink(f.temporary.c_str());
-  open_by_name(7, f.temporary);
+  open_report_descriptor(fd, f.temporary);
   release_report();
   workspace w;
   const int n = run.n, p = run.p, m = run.m;

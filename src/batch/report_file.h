@@ -10,8 +10,9 @@
 #include "batch/run.h"
 
 // Writes the report of the run on y (n x p) and x (n x m), both column by column with
-// leading dimension n, into f's temporary file. data_name is the name the data summary
-// shows. Returns false with error set when the temporary name is too long for the
-// report channel. A failing write ends the program as in the console program.
+// leading dimension n, into f's temporary file (beside f.path, or in folder when f is
+// written in place). data_name is the name the data summary shows. Returns false with
+// error set when the temporary file cannot be created. A failing write goes through the
+// channels' input/output failure (see set_io_failure_handler).
 bool write_report(const batch_run& run, const double* y, const double* x, const std::string& data_name,
-                  output_file& f, std::string& error);
+                  output_file& f, const std::string& folder, std::string& error);

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "input/csv.h"
 
@@ -55,6 +56,17 @@ std::string test_axis(const batch_run& run, const permutation_test& t) {
 
 }  // namespace
 
+namespace {
+
+// A part of a whole (a proportion, a cumulative proportion): a ratio that exceeds 1 only
+// by the rounding of its sums (the last cumulative one, 1.0000000000000007) is 1.
+double fraction(double part, double whole) {
+  const double r = part / whole;
+  return r > 1 && r <= 1 + 64 * std::numeric_limits<double>::epsilon() ? 1.0 : r;
+}
+
+}  // namespace
+
 std::string number_text(double v) {
   char buf[64];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
@@ -69,9 +81,9 @@ std::string eigenvalues_csv(const batch_run& run) {
     for (int j = 0; j < s.naxes; ++j) {
       std::string line = a.name + "," + a.axis_name(j + 1);
       add_number(line, s.eigval[j]);
-      add_number(line, s.eigval[j] / total);
-      add_number(line, s.cumulative[j] / total);
-      if (s.kind == 1) add_number(line, s.cumulative[j] / s.eigsum);
+      add_number(line, fraction(s.eigval[j], total));
+      add_number(line, fraction(s.cumulative[j], total));
+      if (s.kind == 1) add_number(line, fraction(s.cumulative[j], s.eigsum));
       else line += ',';
       out += line + '\n';
     }
@@ -232,9 +244,9 @@ std::string summary_json(const batch_run& run) {
     json names = json::array(), prop = json::array(), cum = json::array(), ccum = json::array();
     for (int k = 0; k < s.naxes; ++k) {
       names.push_back(a.axis_name(k + 1));
-      prop.push_back(s.eigval[k] / r.total);
-      cum.push_back(s.cumulative[k] / r.total);
-      if (s.kind == 1) ccum.push_back(s.cumulative[k] / s.eigsum);
+      prop.push_back(fraction(s.eigval[k], r.total));
+      cum.push_back(fraction(s.cumulative[k], r.total));
+      if (s.kind == 1) ccum.push_back(fraction(s.cumulative[k], s.eigsum));
     }
     x["axes"] = names;
     x["eigenvalues"] = std::vector<double>(s.eigval.begin(), s.eigval.begin() + s.naxes);

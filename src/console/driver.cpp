@@ -30,11 +30,19 @@ void threads_from_environment() {
   if (r.ec == std::errc() && r.ptr == end && n >= 1) set_kernel_threads(n);
 }
 
+// Starts the kernels' pool: one call with a part for every thread.
+void start_kernel_threads() {
+  run_parts(kernel_threads(), [](void*, int) {}, nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   console_start(argc, argv);
   threads_from_environment();
+  // The kernels' threads, started now with the ending signals blocked: a signal is then
+  // always handled on this thread, never while another writes a channel.
+  with_ending_signals_blocked([] { start_kernel_threads(); });
   static workspace w;
   if (!workspace_allocate(w, mdim)) {
     std::fputs("canordo: not enough memory for the workspace\n", stderr);

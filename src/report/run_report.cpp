@@ -1,5 +1,6 @@
 #include "report/run_report.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,9 @@ void report_run(run_settings s, int n, int p, int m, workspace& w) {
   });
   if (!left_out.empty())
     write_lines(s.iout, numbered_lines(pick(left_out_heading, s.lang), left_out));
+  // The canonical axes are as many as the variables kept, at most: a rounding-noise
+  // eigenvalue beyond them is no axis.
+  s.maxcanon = std::min(s.maxcanon, kept);
   if (kept > 0) report_regression(s.iout, s.lang, s.printlevel, n, p, ld, w.yhat, w.yres);
 
   if (kept > 0 && (s.compute == 1 || s.compute == 3))

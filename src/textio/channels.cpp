@@ -15,6 +15,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -51,13 +52,22 @@ out_channel report;
 in_channel keyboard;
 in_channel datafile;
 
-// The asynchronous signals that end the run, blocked while channel state changes.
+// The asynchronous signals that end the run; with the faults, they are blocked while
+// channel state changes (a fault sent by another process waits as they do; a fault of
+// the program there gets the default action).
 sigset_t ending_signals;
+sigset_t guarded_signals;
 
-// Blocks the ending signals for its scope.
+// The thread that handles the signals: a handler called on another thread (the kernels'
+// pool) passes the signal on to it, so that no handler writes a channel while this one
+// is writing it. 0 until channels_init.
+volatile pid_t main_thread = 0;
+struct sigaction fault_action;  // re-installed when passed on: it resets itself
+
+// Blocks the ending signals and the faults for its scope.
 struct signals_blocked {
   sigset_t old;
-  signals_blocked() { sigprocmask(SIG_BLOCK, &ending_signals, &old); }
+  signals_blocked() { sigprocmask(SIG_BLOCK, &guarded_signals, &old); }
   ~signals_blocked() { sigprocmask(SIG_SETMASK, &old, nullptr); }
 };
 
@@ -157,6 +167,11 @@ void close_input(in_channel& c) {
 // what was written. It may run at any point of the program, so it reads only the
 // signal-safe fields of the two output channels and makes only async-signal-safe calls.
 extern "C" void on_ending_signal(int sig) {
+  if (main_thread != 0 && static_cast<pid_t>(::syscall(SYS_gettid)) != main_thread) {
+    if (sigismember(&ending_signals, sig) == 0) ::sigaction(sig, &fault_action, nullptr);
+    ::syscall(SYS_tgkill, ::getpid(), main_thread, sig);
+    for (;;) ::pause();  // until the main thread ends the process
+  }
   const char* text = sig == SIGINT ? "Interrupt\n" : "Killed\n";
   close_output(screen);
   write_all(2, text, std::strlen(text));
@@ -287,6 +302,9 @@ void channels_init() {
   sigemptyset(&ending_signals);
   for (int sig : asynchronous) sigaddset(&ending_signals, sig);
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&ending_signals, sig);
+  guarded_signals = ending_signals;
+  for (int sig : faults) sigaddset(&guarded_signals, sig);
+  main_thread = static_cast<pid_t>(::syscall(SYS_gettid));
 
   screen.unit = unit_screen;
   screen.fd = 1;
@@ -302,13 +320,14 @@ void channels_init() {
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
   sa.sa_handler = on_ending_signal;
-  sa.sa_mask = ending_signals;  // one handler at a time
+  sa.sa_mask = guarded_signals;  // one handler at a time
   handle(SIGINT, sa, true);
   handle(SIGTERM, sa, true);
 #ifndef CANORDO_FUZZING  // the fuzzing engine keeps the other signals for itself
   for (int sig : asynchronous) handle(sig, sa, false);
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) handle(sig, sa, false);
   sa.sa_flags = SA_RESETHAND;  // a fault inside the handler gets the default action
+  fault_action = sa;
   for (int sig : faults) handle(sig, sa, false);
 #else
   (void)faults;
@@ -318,6 +337,14 @@ void channels_init() {
   // ending the process: the run then ends with its input/output failure.
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
+}
+
+void with_ending_signals_blocked(void (*start)()) {
+  // The faults stay open: a fault on a started thread is passed on to this one.
+  sigset_t old;
+  sigprocmask(SIG_BLOCK, &ending_signals, &old);
+  start();
+  sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 void write_lines(int ch, const std::string& lines) {
@@ -418,12 +445,28 @@ int open_data_file(const std::string& name) {
   int fd = is_fifo(path) ? open_pipe(path, false)
                          : ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return errno;
+  // A folder opens for reading but has no data: refused as it is named, like a file that
+  // cannot be read.
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return EISDIR;
+  }
   close_input(datafile);
   datafile.fd = fd;
   datafile.name = path;
   datafile.open = true;
   reset_input(datafile);
   return 0;
+}
+
+namespace {
+void connect_report(int fd, bool writable, const std::string& path);
+void (*io_failure_handler)(int, const char*, const char*) = nullptr;
+}  // namespace
+
+void set_io_failure_handler(void (*handler)(int ch, const char* context, const char* error_text)) {
+  io_failure_handler = handler;
 }
 
 void open_by_name(int ch, const std::string& name) {
@@ -444,6 +487,9 @@ void open_by_name(int ch, const std::string& name) {
     }
   } else {
     fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    // A file that is not there is created at once: tried read-only first, it could be
+    // opened so by a race with another run creating it, and then not be written.
+    if (fd < 0 && errno == ENOENT) fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) {
       writable = false;
       fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
@@ -458,6 +504,14 @@ void open_by_name(int ch, const std::string& name) {
     }
   }
 
+  connect_report(fd, writable, path);
+}
+
+void open_report_descriptor(int fd, const std::string& name) { connect_report(fd, true, name); }
+
+namespace {
+
+void connect_report(int fd, bool writable, const std::string& path) {
   signals_blocked guard;
   close_output(report);
   report.held.clear();
@@ -471,6 +525,8 @@ void open_by_name(int ch, const std::string& name) {
   report.hold = true;  // until the data file is known to be another file
   report.open = 1;
 }
+
+}  // namespace
 
 std::string channel_name(int ch) {
   if (ch == unit_report && report.open) return pad_name(report.name);
@@ -527,13 +583,13 @@ void close_channel(int ch) {
 }
 
 [[noreturn]] void end_run(int status) {
-  sigprocmask(SIG_BLOCK, &ending_signals, nullptr);
+  sigprocmask(SIG_BLOCK, &guarded_signals, nullptr);
   close_output(screen);
   report.held.clear();  // a report still held was never written: the file stays as it was
   close_output(report);
   close_input(datafile);
 #ifdef CANORDO_FUZZING
-  sigprocmask(SIG_UNBLOCK, &ending_signals, nullptr);
+  sigprocmask(SIG_UNBLOCK, &guarded_signals, nullptr);
   throw run_ended{status};
 #endif
   std::exit(status);
@@ -556,6 +612,7 @@ void close_channel(int ch) {
 
 [[noreturn]] void io_failure(int ch, const char* context, const char* error_text,
                              const char* format, bool writing) {
+  if (io_failure_handler) io_failure_handler(ch, context, error_text);
   if (ch != unit_screen) flush(screen);
   std::string s = std::string(context) + ": " + error_text + "\n";
   s += state_line(ch) + "\n";

@@ -34,6 +34,11 @@ constexpr int name_length = 79;
 // file-size limit is a failed write.
 void channels_init();
 
+// Runs start() with the ending signals blocked, so that the threads it starts (the
+// kernels' pool) inherit them blocked and every handler runs on the calling thread:
+// there, a handler never interrupts a channel's write from another thread.
+void with_ending_signals_blocked(void (*start)());
+
 // Report and dialogue output, all in complete lines.
 void text_line(int ch, std::initializer_list<item> items);
 void empty_line(int ch);
@@ -71,6 +76,9 @@ int read_keyboard_char();
 // write, else read-only, else created. The data file: read only, never created. A name
 // of blanks only, or a file that cannot be opened, ends the run with the open failure.
 void open_by_name(int ch, const std::string& name);
+// Connects channel 7 to a file already open for writing (fd, owned from then on), as
+// open_by_name would connect it to a new file; name is what the diagnostics show.
+void open_report_descriptor(int fd, const std::string& name);
 // The data file as open_by_name(2, name) connects it, except that a file that cannot be
 // opened leaves channel 2 closed and returns the system's error number (0 on success).
 int open_data_file(const std::string& name);
@@ -114,3 +122,6 @@ void channels_reset();
 //   format: the "last format" text, or nullptr for none
 [[noreturn]] void io_failure(int ch, const char* context, const char* error_text,
                              const char* format, bool writing);
+// A front end with its own words for an input/output failure: called by io_failure in
+// place of the diagnostic; it must not return (it exits or throws). nullptr: the diagnostic.
+void set_io_failure_handler(void (*handler)(int ch, const char* context, const char* error_text));

@@ -94,6 +94,27 @@ TEST(batch_run, refuses_bad_input_and_options_with_message_and_status_writing_no
        {{"y.csv", good_y}, {"x.csv", good_x}}, 2, "--seed takes a whole number from 0 to 18446744073709551615"},
       {"seed beyond 64 bits", {"--y", "y.csv", "--x", "x.csv", "--permutations", "9", "--seed", "18446744073709551616"},
        {{"y.csv", good_y}, {"x.csv", good_x}}, 2, "--seed takes a whole number"},
+      // An empty value, or an option where a value should be, is a slip named as such.
+      {"empty X", {"--y", "y.csv", "--x", ""}, {{"y.csv", good_y}}, 2, "--x takes a value, not an empty text"},
+      {"empty report", {"--y", "y.csv", "--report="}, {{"y.csv", good_y}}, 2,
+       "--report takes a value, not an empty text"},
+      {"empty separator", {"--y", "y.csv", "--sep", ""}, {{"y.csv", good_y}}, 2, "--sep takes a value, not an empty text"},
+      {"an option as the report", {"--y", "y.csv", "--report", "--force"}, {{"y.csv", good_y}}, 2,
+       "--report takes a value, not the option --force"},
+      {"an option as the axes", {"--y", "y.csv", "--axes", "--out", "o"}, {{"y.csv", good_y}}, 2,
+       "--axes takes a value, not the option --out"},
+      {"negative m", {"--data", "d.txt"}, {{"d.txt", "3 2 -1\n1 2\n3 4\n5 1\n"}}, 3,
+       "the number of explanatory variables is negative (m = -1)"},
+      {"a variable in tiny units", {"--y", "y.csv", "--x", "x.csv"},
+       {{"y.csv", good_y}, {"x.csv", "site,e1,e2\ns1,1e-200,1\ns2,3e-200,2\ns3,2e-200,0\ns4,1e-200,4\ns5,5e-200,1\n"}}, 3,
+       "the explanatory variable \"e1\" has values too small (about 1e-160 or less): their variance underflows"},
+      // Control characters of a name reach the terminal escaped, and a NUL byte does not cut the message.
+      {"escape sequence in a name", {"--y", "y.csv"}, {{"y.csv", "\"\",a\nr\x1b[31m,1\nr2,2\nr\x1b[31m,3\n"}}, 2,
+       "y.csv: the name \"r\\x1b[31m\" is given twice (lines 2 and 4)"},
+      {"escape sequence in an option", {"--y", "y.csv", "--col\x1b[2Jour"}, {{"y.csv", good_y}}, 2,
+       "argument was not expected: --col\\x1b[2Jour"},
+      {"NUL byte in a name", {"--y", "y.csv"}, {{"y.csv", std::string("\"\",a\nq\0b,1\nr2,2\nq\0b,3\n", 22)}}, 2,
+       "y.csv: the name \"q\\x00b\" is given twice (lines 2 and 4)"},
       {"no threads", {"--y", "y.csv", "--x", "x.csv", "--permutations", "9", "--threads", "0"},
        {{"y.csv", good_y}, {"x.csv", good_x}}, 2, "--threads takes a whole number of threads, 1 or more"},
       {"tests without X", {"--y", "y.csv", "--permutations", "9"}, {{"y.csv", good_y}}, 2,
@@ -269,6 +290,54 @@ TEST(batch_run, orient_gives_both_routes_the_same_signs) {
       EXPECT_GT(largest, 0) << method << " " << sp[0][k];
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The last cumulative proportion of a PCA is 1, not 1.0000000000000002 as the division of
+// the sum of the eigenvalues by the total gives it, in the table and in the summary.
+TEST(batch_run, no_proportion_exceeds_one) {
+  const batch_result r = run_batch(
+      "proportion", {"--y", "y.csv", "--out", "out", "-q"},
+      {{"y.csv", "\"\",sp0,sp1,sp2,sp3,sp4\ns0,2,11,0,0.1,1\ns1,2,0,7,0.3,11\ns2,0.1,0,0.1,0,7\n"
+                 "s3,0.3,7,0.1,0.1,0.3\ns4,0,3,3,11,5\n"}});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto rows = csv_cells(read_file(r.dir + "/out/eigenvalues.csv"));
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows[4][4], "1");
+  const auto summary = nlohmann::json::parse(read_file(r.dir + "/out/summary.json"));
+  for (const auto& [name, analysis] : summary["analyses"].items())
+    for (const char* key : {"proportion", "cumulative"})
+      for (double v : analysis[key]) EXPECT_LE(v, 1.0) << name << " " << key;
+  EXPECT_EQ(summary["analyses"]["unconstrained"]["cumulative"].back().get<double>(), 1.0);
+}
+
+}  // namespace
+
+namespace {
+
+// A variable left out as collinear takes its axis with it: the canonical axes are as many
+// as the variables kept, however large the responses (a rounding-noise eigenvalue is no
+// axis), and equal those of the run without the variable.
+TEST(batch_run, canonical_axes_are_bounded_by_the_variables_kept) {
+  const std::string rows[] = {"4900000 2300000 8000000 3 0", "1900000 3900000 2900000 9 5",
+                              "7800000 3100000 9200000 5 9", "2400000 2000000 9400000 7 2",
+                              "8000000 7000000 2500000 9 7", "8700000 4900000 6100000 9 2"};
+  const std::string thirds[] = {"3", "14", "14", "9", "16", "11"};  // the sum of the first two
+  std::string with = "6 3 3\n", without = "6 3 2\n";
+  for (int i = 0; i < 6; ++i) with += rows[i] + " " + thirds[i] + "\n", without += rows[i] + "\n";
+  const batch_result a = run_batch("kept_axes", {"--data", "with.txt", "--out", "with", "-q"},
+                                   {{"with.txt", with}, {"without.txt", without}});
+  ASSERT_EQ(a.status, 0) << a.err;
+  const std::string cmd = "cd '" + a.dir + "' && '" + build_folder() + "/canordo-batch' --data without.txt --out without -q";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const auto table = csv_cells(read_file(a.dir + "/with/eigenvalues.csv"));
+  int canonical = 0;
+  for (const auto& row : table) canonical += row[0] == "canonical";
+  EXPECT_EQ(canonical, 2);
+  EXPECT_EQ(read_file(a.dir + "/with/eigenvalues.csv"), read_file(a.dir + "/without/eigenvalues.csv"));
 }
 
 }  // namespace

@@ -238,9 +238,8 @@ TEST(batch_tables, force_removes_what_an_earlier_run_wrote_and_this_one_does_not
             (std::vector<std::string>{"biplot.csv", "biplot.svg", "eigenvalues.csv", "eigenvalues.svg", "sites.csv",
                                       "species.csv", "summary.json"}));
   const std::string out = read_file(first.dir + "/out.txt");
-  EXPECT_NE(out.find("canordo-batch: removed tests.csv of an earlier run\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("canordo-batch: removed centroids.csv of an earlier run\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("canordo-batch: removed tests.svg of an earlier run\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("; removed the old tests.csv, tests.svg, centroids.csv of another run\n"), std::string::npos)
+      << out;
 }
 
 }  // namespace

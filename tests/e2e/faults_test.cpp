@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
@@ -122,6 +123,43 @@ TEST(file_slips, a_report_file_in_use_by_another_run) {
             return [fd] { ::close(fd); };
           });
   }
+}
+
+// Two runs started together on one report file that does not exist yet: exactly one
+// writes it (or both, one after the other), the other is refused as in use before it
+// touches the file, and the file holds a whole report every time.
+TEST(file_slips, two_runs_on_one_new_report_file) {
+  const run_result alone = run_program("report_pairs", "2\n2\nrep.txt\nd.txt\n1\n1\n0\n1\n",
+                                       {{"d.txt", small_data}, {"answers", "2\n2\nrep.txt\nd.txt\n1\n1\n0\n1\n"}},
+                                       "rep.txt");
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  const std::string program = program_path("canordo");
+  int refused = 0;
+  for (int pair = 0; pair < 1000; ++pair) {
+    ::unlink((alone.dir + "/rep.txt").c_str());
+    pid_t pid[2];
+    for (pid_t& p : pid) {
+      p = ::fork();
+      if (p == 0) {
+        if (::chdir(alone.dir.c_str()) != 0) ::_exit(127);
+        const int in = ::open("answers", O_RDONLY), null = ::open("/dev/null", O_WRONLY);
+        ::dup2(in, 0), ::dup2(null, 1), ::dup2(null, 2);
+        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+      }
+    }
+    int status[2];
+    for (int k = 0; k < 2; ++k) {
+      int st = 0;
+      ::waitpid(pid[k], &st, 0);
+      status[k] = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    }
+    ASSERT_TRUE((status[0] == 0 && (status[1] == 0 || status[1] == 3)) || (status[0] == 3 && status[1] == 0))
+        << "pair " << pair << ": " << status[0] << " " << status[1];
+    refused += status[0] == 3 || status[1] == 3;
+    ASSERT_EQ(read_file(alone.dir + "/rep.txt"), alone.report) << "pair " << pair;
+  }
+  RecordProperty("refused_as_in_use", refused);
 }
 
 TEST(data_refusals, counts_out_of_range_and_the_message_also_on_stderr) {
