@@ -40,7 +40,7 @@ fault eigen(const int& n, const int& p, const int& ld, const int& eigmethod, con
     // Cross-product of the smaller size, then Householder reduction and QL.
     transpose(n, p, D, Z);
     if (wide) {
-      produit(d, z, u, n, p, n, ld);  // u = D D'
+      produit(d, ld, z, ld, u, ld, n, p, n);  // u = D D'
       tred2(u, n, ld, eigval, offdiag);
       tqli(eigval, offdiag, n, ld, u);
       for (int i = 1; i <= n; ++i) {
@@ -56,7 +56,7 @@ fault eigen(const int& n, const int& p, const int& ld, const int& eigmethod, con
         root(i) = std::sqrt(val(i));
       }
     } else {
-      produit(z, d, u, p, n, p, ld);  // u = D'D
+      produit(z, ld, d, ld, u, ld, p, n, p);  // u = D'D
       tred2(u, p, ld, eigval, offdiag);
       tqli(eigval, offdiag, p, ld, u);
     }
@@ -78,7 +78,7 @@ fault eigen(const int& n, const int& p, const int& ld, const int& eigmethod, con
   if (wide) {
     for (int i = 1; i <= n; ++i)
       for (int j = 1; j <= n; ++j) UL(i, j) = U(i, j) / root(j);
-    produit(z, ul, u, p, n, n, ld);
+    produit(z, ld, ul, ld, u, ld, p, n, n);
   }
 
   // Straight insertion into decreasing order; a comparison that does not order

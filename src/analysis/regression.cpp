@@ -27,7 +27,7 @@ void cross_product(const int& n, const int& m, workspace& w) {
       F(k, i) = X(i, k);
       Z(i, k) = X(i, k) * weight(i);
     }
-  produit(w.f, w.z, w.inverse, m, n, m, ld);
+  produit(w.f, ld, w.z, ld, w.inverse, ld, m, n, m);
 }
 
 // From inverse = (X'DX)^-1: B, the fitted values and the residuals.
@@ -39,9 +39,9 @@ void fit(const int& n, const int& p, const int& m, workspace& w) {
   // z = X' D^(1/2)
   for (int k = 1; k <= m; ++k)
     for (int i = 1; i <= n; ++i) Z(k, i) = F(k, i) * sqrtweight(i);
-  produit(w.inverse, w.z, w.yhat, m, m, n, ld);  // yhat = (X'DX)^-1 X' D^(1/2)
-  produit(w.yhat, w.qbar, w.z, m, n, p, ld);     // z = B
-  produit(w.x, w.z, w.yhat, n, m, p, ld);        // yhat = X B
+  produit(w.inverse, ld, w.z, ld, w.yhat, ld, m, m, n);  // yhat = (X'DX)^-1 X' D^(1/2)
+  produit(w.yhat, ld, w.qbar, ld, w.z, ld, m, n, p);     // z = B
+  produit(w.x, ld, w.z, ld, w.yhat, ld, n, m, p);        // yhat = X B
 
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= p; ++j) {

@@ -16,7 +16,7 @@ void scalecca(const int& n, const int& p, const int& ld, const int& scaling, con
   // ul = U Lambda^(-1/2); uhat = qbar ul, from Q-bar in both kinds.
   for (int k = 1; k <= p; ++k)
     for (int j = 1; j <= naxes; ++j) UL(k, j) = U(k, j) / sqrtval[j - 1];
-  produit(qbar, ul, uhat, n, p, naxes, ld);
+  produit(qbar, ld, ul, ld, uhat, ld, n, p, naxes);
 
   // Species scores V; site scores V-hat of the canonical analysis.
   for (int k = 1; k <= p; ++k)
@@ -29,11 +29,11 @@ void scalecca(const int& n, const int& p, const int& ld, const int& scaling, con
     if (kind == 1)
       for (int i = 1; i <= n; ++i)
         for (int j = 1; j <= naxes; ++j) S(i, j) = S(i, j) * sqrtval[j - 1];
-    produit(a, u, z, n, p, naxes, ld);
+    produit(a, ld, u, ld, z, ld, n, p, naxes);
   } else {
     for (int k = 1; k <= p; ++k)
       for (int j = 1; j <= naxes; ++j) V(k, j) = V(k, j) * sqrtval[j - 1];
-    produit(a, ul, z, n, p, naxes, ld);
+    produit(a, ld, ul, ld, z, ld, n, p, naxes);
   }
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= naxes; ++j) Z(i, j) = Z(i, j) * invsqrtrowweight[i - 1];

@@ -31,8 +31,8 @@ void scalerda(const int& n, const int& p, const int& ld, const int& scaling, con
   vec sq{sumsq}, len{lengths};
 
   // Products with the unit-length eigenvectors.
-  if (kind == 1) produit(qbar, u, f, n, p, naxes, ld);
-  produit(a, u, z, n, p, naxes, ld);
+  if (kind == 1) produit(qbar, ld, u, ld, f, ld, n, p, naxes);
+  produit(a, ld, u, ld, z, ld, n, p, naxes);
 
   if (scaling == 2) {
     for (int k = 1; k <= p; ++k)
