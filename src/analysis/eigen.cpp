@@ -25,12 +25,12 @@ void transpose(const int& n, const int& p, cmat D, mat Z) {
 
 }  // namespace
 
-fault eigen(const int& n, const int& p, const int& ld, const int& eigmethod, const int& method,
-            int* order, int& naxes, int& positive, const double* d, double* eigval,
-            double* sqrtval, double* u, double* ul, double* offdiag, double* z, double* work,
-            double& eigsum) {
-  cmat D{d, ld};
-  mat U{u, ld}, UL{ul, ld}, Z{z, ld};
+fault eigen(const int& n, const int& p, const int& eigmethod, const int& method, int* order,
+            int& naxes, int& positive, const double* d, const int& ldd, double* eigval,
+            double* sqrtval, double* u, const int& ldu, double* ul, const int& ldul,
+            double* offdiag, double* z, const int& ldz, double* work, double& eigsum) {
+  cmat D{d, ldd};
+  mat U{u, ldu}, UL{ul, ldul}, Z{z, ldz};
   vec val{eigval}, root{sqrtval}, cum{work};
   ivec ord{order};
   const int nmin = std::min(n, p);
@@ -40,9 +40,9 @@ fault eigen(const int& n, const int& p, const int& ld, const int& eigmethod, con
     // Cross-product of the smaller size, then Householder reduction and QL.
     transpose(n, p, D, Z);
     if (wide) {
-      produit(d, ld, z, ld, u, ld, n, p, n);  // u = D D'
-      tred2(u, n, ld, eigval, offdiag);
-      tqli(eigval, offdiag, n, ld, u);
+      produit(d, ldd, z, ldz, u, ldu, n, p, n);  // u = D D'
+      tred2(u, n, ldu, eigval, offdiag);
+      tqli(eigval, offdiag, n, ldu, u);
       for (int i = 1; i <= n; ++i) {
         if (val(i) < 0) {
           if (val(i) < negative_limit) {
@@ -56,20 +56,20 @@ fault eigen(const int& n, const int& p, const int& ld, const int& eigmethod, con
         root(i) = std::sqrt(val(i));
       }
     } else {
-      produit(z, ld, d, ld, u, ld, p, n, p);  // u = D'D
-      tred2(u, p, ld, eigval, offdiag);
-      tqli(eigval, offdiag, p, ld, u);
+      produit(z, ldz, d, ldd, u, ldu, p, n, p);  // u = D'D
+      tred2(u, p, ldu, eigval, offdiag);
+      tqli(eigval, offdiag, p, ldu, u);
     }
   } else {
     // Singular value decomposition of D' (wide) or of D (tall).
     if (wide) {
       transpose(n, p, D, Z);
-      svdcmp(p, n, z, u, sqrtval, work, ld);
+      svdcmp(p, n, z, u, sqrtval, work, ldz);
       transpose(n, p, D, Z);  // the decomposition overwrote z
     } else {
       for (int i = 1; i <= n; ++i)
         for (int j = 1; j <= p; ++j) Z(i, j) = D(i, j);
-      svdcmp(n, p, z, u, sqrtval, work, ld);
+      svdcmp(n, p, z, u, sqrtval, work, ldz);
     }
     for (int i = 1; i <= nmin; ++i) val(i) = root(i) * root(i);
   }
@@ -78,7 +78,7 @@ fault eigen(const int& n, const int& p, const int& ld, const int& eigmethod, con
   if (wide) {
     for (int i = 1; i <= n; ++i)
       for (int j = 1; j <= n; ++j) UL(i, j) = U(i, j) / root(j);
-    produit(z, ld, ul, ld, u, ld, p, n, n);
+    produit(z, ldz, ul, ldul, u, ldu, p, n, n);
   }
 
   // Straight insertion into decreasing order; a comparison that does not order

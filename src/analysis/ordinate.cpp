@@ -1,6 +1,7 @@
-// A whole analysis in a workspace sized to the data: the steps of the console
-// program's run, in its order, with the results copied out of the workspace after
-// each analysis (the next one reuses its arrays).
+// A whole analysis in a workspace shaped to the data (each matrix as large as what it
+// holds, with its rows as leading dimension): the steps of the console program's run,
+// in its order, with the results copied out of the workspace after each analysis (the
+// next one reuses its arrays).
 #include "analysis/ordinate.h"
 
 #include <algorithm>
@@ -16,8 +17,8 @@ namespace {
 // The workspace of one call, given back on every way out.
 struct owned_workspace {
   workspace w;
-  explicit owned_workspace(int ld) {
-    if (!workspace_allocate(w, ld)) throw std::bad_alloc();
+  owned_workspace(int n, int p, int m, int eigmethod) {
+    if (!workspace_allocate_shaped(w, n, p, m, eigmethod)) throw std::bad_alloc();
   }
   ~owned_workspace() { workspace_free(w); }
   owned_workspace(const owned_workspace&) = delete;
@@ -40,7 +41,7 @@ std::vector<double> first(const double* v, int count) {
 // One analysis of a (yhat or yres): eigenanalysis and scaling, its results copied out.
 fault analyse_into(const ordination_input& in, int kind, int maxaxes, const double* a,
                    workspace& w, axis_set& out) {
-  const int n = in.n, p = in.p, ld = w.ld;
+  const int n = in.n, p = in.p, ldn = w.lead(n), ldp = w.lead(p);
   int naxes = maxaxes, positive = 0;
   const fault f = analyse(in.method, in.eigmethod, in.scaling, kind, n, p, a, naxes, positive, w);
   if (f) return f;
@@ -51,25 +52,25 @@ fault analyse_into(const ordination_input& in, int kind, int maxaxes, const doub
   out.cumulative = first(w.work, naxes);
   out.eigsum = w.eigsum;
   if (in.method == 1) {
-    out.species = block(w.u, p, naxes, ld);
+    out.species = block(w.u, p, naxes, eigenvector_lead(w, in.eigmethod, n, p));
     out.sums_of_squares = first(w.sumsq, naxes);
     out.lengths = first(w.lengths, naxes);
     if (kind == 1) {
-      out.sites = block(w.f, n, naxes, ld);
+      out.sites = block(w.f, n, naxes, ldn);
       out.site_variances = first(w.fvariances, naxes);
-      out.sites_lc = block(w.z, n, naxes, ld);
+      out.sites_lc = block(w.z, n, naxes, ldn);
       out.lc_variances = first(w.zvariances, naxes);
     } else {
-      out.sites = block(w.z, n, naxes, ld);
+      out.sites = block(w.z, n, naxes, ldn);
       out.site_variances = first(w.zvariances, naxes);
     }
   } else {
-    out.species = block(w.f, p, naxes, ld);
+    out.species = block(w.f, p, naxes, ldp);
     if (kind == 1) {
-      out.sites = block(w.inverse, n, naxes, ld);
-      out.sites_lc = block(w.z, n, naxes, ld);
+      out.sites = block(w.inverse, n, naxes, ldn);
+      out.sites_lc = block(w.z, n, naxes, ldn);
     } else {
-      out.sites = block(w.z, n, naxes, ld);
+      out.sites = block(w.z, n, naxes, ldn);
     }
   }
   return {};
@@ -84,9 +85,9 @@ ordination_result ordinate(const ordination_input& in) {
     r.refused.kind = fault_kind::bad_counts;
     return r;
   }
-  owned_workspace own(std::max(n, p));
+  owned_workspace own(n, p, m, in.eigmethod);
   workspace& w = own.w;
-  const int ld = w.ld;
+  const int ld = w.lead(n);
   for (int j = 0; j < p; ++j)
     std::copy_n(in.y + static_cast<std::size_t>(j) * in.ldy, n, w.y + static_cast<std::size_t>(j) * ld);
   for (int k = 0; k < m; ++k)

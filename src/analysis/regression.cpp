@@ -12,36 +12,38 @@ namespace {
 
 // yres = qbar, the residuals without explanatory variables.
 void copy_qbar(const int& n, const int& p, workspace& w) {
-  mat Q{w.qbar, w.ld}, Yres{w.yres, w.ld};
+  mat Q{w.qbar, w.lead(n)}, Yres{w.yres, w.lead(n)};
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= p; ++j) Yres(i, j) = Q(i, j);
 }
 
-// f = X', z = D X, inverse = X'DX.
+// f = X' (m x n), z = D X (n x m), inverse = X'DX (m x m).
 void cross_product(const int& n, const int& m, workspace& w) {
-  const int ld = w.ld;
-  mat X{w.x, ld}, F{w.f, ld}, Z{w.z, ld};
+  const int ldn = w.lead(n), ldm = w.lead(m);
+  mat X{w.x, ldn}, F{w.f, ldm}, Z{w.z, ldn};
   vec weight{w.rowweight};
   for (int i = 1; i <= n; ++i)
     for (int k = 1; k <= m; ++k) {
       F(k, i) = X(i, k);
       Z(i, k) = X(i, k) * weight(i);
     }
-  produit(w.f, ld, w.z, ld, w.inverse, ld, m, n, m);
+  produit(w.f, ldm, w.z, ldn, w.inverse, ldm, m, n, m);
 }
 
 // From inverse = (X'DX)^-1: B, the fitted values and the residuals.
+// The m x n and m x p intermediates have leading dimension lead(m), the n x p results
+// lead(n).
 void fit(const int& n, const int& p, const int& m, workspace& w) {
-  const int ld = w.ld;
-  mat Q{w.qbar, ld}, Yres{w.yres, ld}, F{w.f, ld}, Z{w.z, ld}, Yhat{w.yhat, ld};
+  const int ldn = w.lead(n), ldm = w.lead(m);
+  mat Q{w.qbar, ldn}, Yres{w.yres, ldn}, F{w.f, ldm}, Z{w.z, ldm}, Yhat{w.yhat, ldn};
   vec sqrtweight{w.sqrtrowweight};
 
   // z = X' D^(1/2)
   for (int k = 1; k <= m; ++k)
     for (int i = 1; i <= n; ++i) Z(k, i) = F(k, i) * sqrtweight(i);
-  produit(w.inverse, ld, w.z, ld, w.yhat, ld, m, m, n);  // yhat = (X'DX)^-1 X' D^(1/2)
-  produit(w.yhat, ld, w.qbar, ld, w.z, ld, m, n, p);     // z = B
-  produit(w.x, ld, w.z, ld, w.yhat, ld, n, m, p);        // yhat = X B
+  produit(w.inverse, ldm, w.z, ldm, w.yhat, ldm, m, m, n);  // yhat = (X'DX)^-1 X' D^(1/2)
+  produit(w.yhat, ldm, w.qbar, ldn, w.z, ldm, m, n, p);     // z = B
+  produit(w.x, ldn, w.z, ldm, w.yhat, ldn, n, m, p);        // yhat = X B
 
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= p; ++j) {
@@ -58,7 +60,7 @@ void regression(const int& n, const int& p, const int& m, workspace& w) {
     return;
   }
   cross_product(n, m, w);
-  gaussj(w.inverse, m, w.ld);  // inverse = (X'DX)^-1
+  gaussj(w.inverse, m, w.lead(m));  // inverse = (X'DX)^-1
   fit(n, p, m, w);
 }
 
@@ -68,7 +70,7 @@ bool regression_try(const int& n, const int& p, const int& m, workspace& w, int*
     return true;
   }
   cross_product(n, m, w);
-  if (!gaussj_try(w.inverse, m, w.ld, collinear)) return false;
+  if (!gaussj_try(w.inverse, m, w.lead(m), collinear)) return false;
   fit(n, p, m, w);
   return true;
 }
@@ -99,7 +101,7 @@ int regression_leaving_out(const int& n, const int& p, const int& m, workspace& 
       break;
     }
     collinear(found);
-    kept = drop_columns(n, kept, w.ld, w.x, w.unpivoted);
+    kept = drop_columns(n, kept, w.lead(n), w.x, w.unpivoted);
     number = still;
     left_out.insert(left_out.end(), found.begin(), found.end());
   }

@@ -2,6 +2,7 @@
 // run never touches are never made resident.
 #include "analysis/workspace.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -9,12 +10,11 @@ namespace {
 constexpr int matrices = 11;
 constexpr int vectors = 19;
 
-}  // namespace
-
-bool workspace_allocate(workspace& w, int ld) {
-  const std::size_t lead = static_cast<std::size_t>(ld);
-  const std::size_t square = lead * lead;
-  const std::size_t doubles = matrices * square + vectors * lead;
+// Points the matrices of w, in the order of `mats`, at consecutive parts of one block
+// with the sizes given (in doubles), then the vectors at parts of lead doubles each.
+bool set_out(workspace& w, const std::size_t* sizes, std::size_t lead) {
+  std::size_t doubles = vectors * lead;
+  for (int k = 0; k < matrices; ++k) doubles += sizes[k];
   double* block = static_cast<double*>(std::calloc(doubles, sizeof(double)));
   int* ints = static_cast<int*>(std::calloc(2 * lead, sizeof(int)));
   if (!block || !ints) {
@@ -22,21 +22,59 @@ bool workspace_allocate(workspace& w, int ld) {
     std::free(ints);
     return false;
   }
+  const int ld = w.ld;
   w = workspace{};
   w.ld = ld;
   double** mats[matrices] = {&w.y, &w.x, &w.qbar, &w.yhat, &w.yres, &w.f,
                              &w.inverse, &w.u, &w.uhat, &w.ul, &w.z};
-  for (int k = 0; k < matrices; ++k) *mats[k] = block + k * square;
-  double* v = block + matrices * square;
+  double* next = block;
+  for (int k = 0; k < matrices; ++k) {
+    *mats[k] = next;
+    next += sizes[k];
+  }
   double** vecs[vectors] = {&w.rowsum,   &w.rowweight, &w.sqrtrowweight, &w.invsqrtrowweight,
                             &w.colweight, &w.sqrtcolweight, &w.invsqrtcolweight, &w.colsum,
                             &w.colsumsq, &w.colmean,  &w.colsd,   &w.eigval,
                             &w.sqrtval,  &w.offdiag,  &w.work,    &w.sumsq,
                             &w.lengths,  &w.fvariances, &w.zvariances};
-  for (int k = 0; k < vectors; ++k) *vecs[k] = v + k * lead;
+  for (int k = 0; k < vectors; ++k) *vecs[k] = next + k * lead;
   w.order = ints;
   w.unpivoted = ints + lead;
   return true;
+}
+
+}  // namespace
+
+bool workspace_allocate(workspace& w, int ld) {
+  const std::size_t lead = static_cast<std::size_t>(ld);
+  std::size_t sizes[matrices];
+  for (std::size_t& s : sizes) s = lead * lead;
+  w = workspace{};
+  w.ld = ld;
+  return set_out(w, sizes, lead);
+}
+
+bool workspace_allocate_shaped(workspace& w, int n, int p, int m, int eigmethod) {
+  if (n < 1 || p < 1 || m < 0) return false;
+  const std::size_t N = n, P = p, M = m;
+  const std::size_t low = std::min(N, P), high = std::max(N, P);
+  const std::size_t np = N * P;
+  const std::size_t sizes[matrices] = {
+      np,                                         // y
+      N * M,                                      // x
+      np,                                         // qbar
+      N * std::max(M, P),                         // yhat
+      np,                                         // yres
+      std::max(M * N, high * low),                // f
+      std::max(M * M, N * low),                   // inverse
+      (eigmethod == 1 ? P : high) * low,          // u
+      N * low,                                    // uhat
+      P * low,                                    // ul
+      std::max({N * M, M * P, np}),               // z
+  };
+  w = workspace{};
+  w.ld = 0;
+  return set_out(w, sizes, std::max({N, P, M}));
 }
 
 void workspace_free(workspace& w) {

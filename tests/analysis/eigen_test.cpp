@@ -66,7 +66,7 @@ analysed centred(const std::vector<std::vector<double>>& rows) {
     for (int j = 1; j <= a.p; ++j) a.D(i, j) = rows[i - 1][j - 1];
   double total = 0.0;
   const int m = 0;
-  transrda(a.n, a.p, m, ld, a.d.data(), x.data(), total, colsum.data(), colsumsq.data(),
+  transrda(a.n, a.p, m, a.d.data(), ld, x.data(), ld, total, colsum.data(), colsumsq.data(),
            colmean.data(), colsd.data());
   return a;
 }

@@ -30,12 +30,14 @@ using prep_checks::mdim;
 // The preparation of the method, as the driver runs it.
 void prepare(workspace& w, int method, int n, int p, int m) {
   if (method == 1) {
-    ASSERT_FALSE(transrda(n, p, m, mdim, w.y, w.x, w.total, w.colsum, w.colsumsq, w.colmean,
-                          w.colsd));
-    complete_rda(n, p, mdim, w.y, w.qbar, w.total, w.total_ss, w.rowweight, w.sqrtrowweight);
+    ASSERT_FALSE(transrda(n, p, m, w.y, mdim, w.x, mdim, w.total, w.colsum, w.colsumsq,
+                          w.colmean, w.colsd));
+    complete_rda(n, p, w.y, mdim, w.qbar, mdim, w.total, w.total_ss, w.rowweight,
+                 w.sqrtrowweight);
   } else {
-    ASSERT_FALSE(transcca(n, p, m, mdim, w.y, w.qbar, w.x, w.rowsum, w.rowweight, w.colweight,
-                          w.grandtotal, w.total, w.colsum, w.colsumsq, w.colmean, w.colsd));
+    ASSERT_FALSE(transcca(n, p, m, w.y, mdim, w.qbar, mdim, w.x, mdim, w.rowsum, w.rowweight,
+                          w.colweight, w.grandtotal, w.total, w.colsum, w.colsumsq, w.colmean,
+                          w.colsd));
     complete_cca(n, p, w.rowweight, w.sqrtrowweight, w.invsqrtrowweight, w.colweight,
                  w.sqrtcolweight, w.invsqrtcolweight);
   }
