@@ -21,6 +21,8 @@
 //   eigsum [out]  the sum of the reported eigenvalues
 // Returns a negative_eigenvalue fault when the Householder route of a wide table
 // (n < p) meets an eigenvalue below the negative limit; nothing after it is computed.
+// A decomposition that does not converge goes through the run policy, or with
+// kernel_failures::as_faults returns ql_no_convergence or svd_no_convergence at once.
 #pragma once
 
 #include "analysis/fault.h"
@@ -28,4 +30,5 @@
 fault eigen(const int& n, const int& p, const int& eigmethod, const int& method, int* order,
             int& naxes, int& positive, const double* d, const int& ldd, double* eigval,
             double* sqrtval, double* u, const int& ldu, double* ul, const int& ldul,
-            double* offdiag, double* z, const int& ldz, double* work, double& eigsum);
+            double* offdiag, double* z, const int& ldz, double* work, double& eigsum,
+            kernel_failures how);

@@ -14,13 +14,16 @@
 
 namespace {
 
-// The workspace of one call, given back on every way out.
+// The workspace of one call, given back on every way out; `had` is false when the
+// memory could not be had.
 struct owned_workspace {
   workspace w;
-  owned_workspace(int n, int p, int m, int eigmethod) {
-    if (!workspace_allocate_shaped(w, n, p, m, eigmethod)) throw std::bad_alloc();
+  bool had;
+  owned_workspace(int n, int p, int m, int eigmethod)
+      : had(workspace_allocate_shaped(w, n, p, m, eigmethod)) {}
+  ~owned_workspace() {
+    if (had) workspace_free(w);
   }
-  ~owned_workspace() { workspace_free(w); }
   owned_workspace(const owned_workspace&) = delete;
   owned_workspace& operator=(const owned_workspace&) = delete;
 };
@@ -43,7 +46,8 @@ fault analyse_into(const ordination_input& in, int kind, int maxaxes, const doub
                    workspace& w, axis_set& out) {
   const int n = in.n, p = in.p, ldn = w.lead(n), ldp = w.lead(p);
   int naxes = maxaxes, positive = 0;
-  const fault f = analyse(in.method, in.eigmethod, in.scaling, kind, n, p, a, naxes, positive, w);
+  const fault f = analyse(in.method, in.eigmethod, in.scaling, kind, n, p, a, naxes, positive, w,
+                          kernel_failures::as_faults);
   if (f) return f;
   if (naxes < 0) naxes = 0;
   out.kind = kind;
@@ -76,16 +80,14 @@ fault analyse_into(const ordination_input& in, int kind, int maxaxes, const doub
   return {};
 }
 
-}  // namespace
-
-ordination_result ordinate(const ordination_input& in) {
-  ordination_result r;
+// The analysis into r, up to its end or its first fault.
+void run(const ordination_input& in, ordination_result& r) {
   const int n = in.n, p = in.p, m = in.m;
-  if (n < 2 || p < 1 || m < 0 || m > n) {
-    r.refused.kind = fault_kind::bad_counts;
-    return r;
-  }
   owned_workspace own(n, p, m, in.eigmethod);
+  if (!own.had) {
+    r.refused.kind = fault_kind::out_of_memory;
+    return;
+  }
   workspace& w = own.w;
   const int ld = w.lead(n);
   for (int j = 0; j < p; ++j)
@@ -94,7 +96,7 @@ ordination_result ordinate(const ordination_input& in) {
     std::copy_n(in.x + static_cast<std::size_t>(k) * in.ldx, n, w.x + static_cast<std::size_t>(k) * ld);
 
   r.refused = prepare(in.method, n, p, m, w);
-  if (r.refused) return r;
+  if (r.refused) return;
   if (in.method == 1)
     r.total_ss = w.total_ss;
   else
@@ -105,7 +107,9 @@ ordination_result ordinate(const ordination_input& in) {
   r.xstd = block(w.x, n, m, ld);
 
   // Collinear explanatory variables are left out, as peers do, and named in the result.
-  const int kept = regression_leaving_out(n, p, m, w, r.left_out, [](const std::vector<int>&) {});
+  int kept = 0;
+  r.refused = regression_leaving_out_try(n, p, m, w, r.left_out, kept);
+  if (r.refused) return;
 
   int maxcanon = 0, maxnoncanon = 0;
   axis_counts(in.method, n, p, m, maxcanon, maxnoncanon);
@@ -113,13 +117,31 @@ ordination_result ordinate(const ordination_input& in) {
   if (in.maxnoncanon >= 0) maxnoncanon = in.maxnoncanon;
   if (kept > 0 && (in.compute == 1 || in.compute == 3)) {
     r.refused = analyse_into(in, 1, maxcanon, w.yhat, w, r.canonical);
-    if (r.refused) return r;
+    if (r.refused) return;
     r.has_canonical = true;
   }
   if (kept == 0 || in.compute == 2 || in.compute == 3) {
     r.refused = analyse_into(in, 2, maxnoncanon, w.yres, w, r.residual);
-    if (r.refused) return r;
+    if (r.refused) return;
     r.has_residual = true;
+  }
+}
+
+}  // namespace
+
+ordination_result ordinate(const ordination_input& in) {
+  ordination_result r;
+  if (in.n < 2 || in.p < 1 || in.m < 0 || in.m > in.n) {
+    r.refused.kind = fault_kind::bad_counts;
+    return r;
+  }
+  // Memory that cannot be had, for the workspace or for the copies of the results (or a
+  // kernel's scratch), ends the analysis with a fault and no partial result.
+  try {
+    run(in, r);
+  } catch (const std::bad_alloc&) {
+    r = ordination_result{};
+    r.refused.kind = fault_kind::out_of_memory;
   }
   return r;
 }

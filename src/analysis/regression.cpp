@@ -86,25 +86,48 @@ int drop_columns(const int& n, const int& m, const int& ld, double* x, const int
   return kept;
 }
 
-int regression_leaving_out(const int& n, const int& p, const int& m, workspace& w,
-                           std::vector<int>& left_out,
-                           const std::function<void(const std::vector<int>&)>& collinear) {
+namespace {
+
+// The loop of both forms; false when X'DX failed with no column to blame and pausing is
+// not allowed (collinear is then null).
+bool leave_out(const int& n, const int& p, const int& m, workspace& w, std::vector<int>& left_out,
+               const std::function<void(const std::vector<int>&)>* collinear, int& kept) {
   std::vector<int> number(static_cast<std::size_t>(m > 0 ? m : 0));
   for (int k = 0; k < m; ++k) number[k] = k + 1;
-  int kept = m;
+  kept = m;
   left_out.clear();
+  bool inverted = true;
   while (!regression_try(n, p, kept, w, w.unpivoted)) {
     std::vector<int> found, still;
     for (int k = 0; k < kept; ++k) (w.unpivoted[k] ? found : still).push_back(number[k]);
     if (found.empty()) {  // no column to blame: the inversion goes its own way
-      regression(n, p, kept, w);
+      if (collinear)
+        regression(n, p, kept, w);
+      else
+        inverted = false;
       break;
     }
-    collinear(found);
+    if (collinear) (*collinear)(found);
     kept = drop_columns(n, kept, w.lead(n), w.x, w.unpivoted);
     number = still;
     left_out.insert(left_out.end(), found.begin(), found.end());
   }
   std::sort(left_out.begin(), left_out.end());
+  return inverted;
+}
+
+}  // namespace
+
+int regression_leaving_out(const int& n, const int& p, const int& m, workspace& w,
+                           std::vector<int>& left_out,
+                           const std::function<void(const std::vector<int>&)>& collinear) {
+  int kept = 0;
+  leave_out(n, p, m, w, left_out, &collinear, kept);
   return kept;
+}
+
+fault regression_leaving_out_try(const int& n, const int& p, const int& m, workspace& w,
+                                 std::vector<int>& left_out, int& kept) {
+  if (leave_out(n, p, m, w, left_out, nullptr, kept)) return {};
+  return fault{fault_kind::singular_matrix};
 }

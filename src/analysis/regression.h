@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "analysis/fault.h"
 #include "analysis/workspace.h"
 
 // With m > 0: yhat = D^(1/2) X (X'DX)^-1 X' D^(1/2) Q (the fitted values), yres = Q - yhat,
@@ -33,3 +34,10 @@ int drop_columns(const int& n, const int& m, const int& ld, double* x, const int
 int regression_leaving_out(const int& n, const int& p, const int& m, workspace& w,
                            std::vector<int>& left_out,
                            const std::function<void(const std::vector<int>&)>& collinear);
+
+// The same without a pause: the collinear variables are left out as they are found, and
+// an X'DX that cannot be inverted with no variable to blame (possible only with values
+// that are not numbers) is refused, a singular_matrix fault, instead of inverted through
+// the inversion's pause. kept receives the number of explanatory variables kept.
+fault regression_leaving_out_try(const int& n, const int& p, const int& m, workspace& w,
+                                 std::vector<int>& left_out, int& kept);

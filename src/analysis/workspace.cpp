@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -59,6 +60,9 @@ bool workspace_allocate_shaped(workspace& w, int n, int p, int m, int eigmethod)
   const std::size_t N = n, P = p, M = m;
   const std::size_t low = std::min(N, P), high = std::max(N, P);
   const std::size_t np = N * P;
+  // Sizes beyond any memory are refused before their sum could wrap around.
+  const std::size_t limit = std::numeric_limits<std::size_t>::max() / sizeof(double) / 64;
+  if (np > limit || N * M > limit || std::max(N, M) * std::max(P, M) > limit) return false;
   const std::size_t sizes[matrices] = {
       np,                                         // y
       N * M,                                      // x

@@ -26,7 +26,7 @@ std::string data_message(const data_error& error, const std::string& file, int l
 
 namespace msg {
 extern const bilingual cannot_read, exists, cannot_make_folder, cannot_write, too_few_sites,
-    too_few_axes, no_picture, left_out, wrote, stopped, paused, variance_zero, negative_value, empty_row,
+    too_few_axes, no_picture, left_out, wrote, stopped, paused, no_memory, variance_zero, negative_value, empty_row,
     empty_column, negative_eigenvalue, total_not_finite, variance_not_finite, rowsums_not_finite, no_axes,
     no_species, more_variables_than_sites, analysis_needs_x, and_report, tests_need_x, tests_no_constraints,
     tests_no_residual, tests_singular, tests_interrupted, test_overall, test_first, test_axis;

@@ -155,6 +155,9 @@ TEST(ordinate, refused_data_come_back_as_faults) {
       {"row sum overflows", 2, 2, 2, 0, {1e308, 1, 1e308, 1}, {}, fault_kind::not_finite, 1, 0,
        overflow_kind::table_sum},
       {"one object", 1, 1, 1, 0, {1}, {}, fault_kind::bad_counts, 0, 0, overflow_kind::none},
+      // 2^44 values a matrix, beyond any address space: refused before y is read.
+      {"no memory for the arrays", 1, 1 << 22, 1 << 22, 0, {1}, {}, fault_kind::out_of_memory,
+       0, 0, overflow_kind::none},
   };
   for (const auto& t : cases) {
     ordination_input in;

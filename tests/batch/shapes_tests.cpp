@@ -7,10 +7,14 @@
 //   with X = a_1 (wide) or b_1 (tall), the canonical eigenvalue is that of s_1 and the
 //   residual ones those of s_2 and s_3; a CA gives the same eigenvalues for a table and
 //   for its transpose.
+// And a table whose arrays do not fit in the memory the run may have.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -125,6 +129,33 @@ TEST(batch_shapes, tall_and_wide_tables_run_with_their_known_eigenvalues) {
     EXPECT_GT(of_wide[2], 1e-6);
     expect_near(eigenvalues(tall)["unconstrained"], of_wide, "CA of the tall and of the wide table" + how);
   }
+}
+
+// Under a limit of 100 MB of address space, a 1,200 x 1,200 table is read (11.5 MB as
+// doubles) but its analysis cannot have its arrays: the run ends with the message and
+// status 3, and writes nothing.
+TEST(batch_shapes, arrays_that_do_not_fit_end_the_run_with_its_message) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
+#endif
+  const int n = 1200;
+  std::string text = std::to_string(n) + " " + std::to_string(n) + " 0\n";
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) text += std::to_string((i * 31 + j * 17) % 7) + " ";
+    text += "\n";
+  }
+  const std::string dir = scratch_path("batch_no_memory");
+  std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
+  write_file(dir + "/t.txt", text);
+  const std::string command = "cd '" + dir + "' && ulimit -v 100000 && exec '" + build_folder() +
+                              "/canordo-batch' --data t.txt --out out --threads 1 -q" +
+                              " > .stdout 2> .stderr < /dev/null";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+  EXPECT_EQ(read_file(dir + "/.stderr"), "canordo-batch: not enough memory for these tables\n");
+  EXPECT_EQ(read_file(dir + "/.stdout"), "");
+  EXPECT_NE(::access((dir + "/out").c_str(), F_OK), 0);
 }
 
 }  // namespace
