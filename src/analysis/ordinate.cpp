@@ -19,8 +19,8 @@ namespace {
 struct owned_workspace {
   workspace w;
   bool had;
-  owned_workspace(int n, int p, int m, int eigmethod)
-      : had(workspace_allocate_shaped(w, n, p, m, eigmethod)) {}
+  owned_workspace(int n, int p, int m, int eigmethod, double* qbar)
+      : had(workspace_allocate_shaped(w, n, p, m, eigmethod, qbar)) {}
   ~owned_workspace() {
     if (had) workspace_free(w);
   }
@@ -83,7 +83,9 @@ fault analyse_into(const ordination_input& in, int kind, int maxaxes, const doub
 // The analysis into r, up to its end or its first fault.
 void run(const ordination_input& in, ordination_result& r) {
   const int n = in.n, p = in.p, m = in.m;
-  owned_workspace own(n, p, m, in.eigmethod);
+  // The analysed matrix is computed where the result keeps it.
+  r.qbar.assign(static_cast<std::size_t>(n) * p, 0.0);
+  owned_workspace own(n, p, m, in.eigmethod, r.qbar.data());
   if (!own.had) {
     r.refused.kind = fault_kind::out_of_memory;
     return;
@@ -96,14 +98,16 @@ void run(const ordination_input& in, ordination_result& r) {
     std::copy_n(in.x + static_cast<std::size_t>(k) * in.ldx, n, w.x + static_cast<std::size_t>(k) * ld);
 
   r.refused = prepare(in.method, n, p, m, w);
-  if (r.refused) return;
+  if (r.refused) {
+    r.qbar.clear();
+    return;
+  }
   if (in.method == 1)
     r.total_ss = w.total_ss;
   else
     r.colweight = first(w.colweight, p);
   r.total = w.total;
   r.rowweight = first(w.rowweight, n);
-  r.qbar = block(w.qbar, n, p, ld);
   r.xstd = block(w.x, n, m, ld);
 
   // Collinear explanatory variables are left out, as peers do, and named in the result.

@@ -41,6 +41,7 @@ bool set_out(workspace& w, const std::size_t* sizes, std::size_t lead) {
   for (int k = 0; k < vectors; ++k) *vecs[k] = next + k * lead;
   w.order = ints;
   w.unpivoted = ints + lead;
+  w.storage = block;
   return true;
 }
 
@@ -55,7 +56,7 @@ bool workspace_allocate(workspace& w, int ld) {
   return set_out(w, sizes, lead);
 }
 
-bool workspace_allocate_shaped(workspace& w, int n, int p, int m, int eigmethod) {
+bool workspace_allocate_shaped(workspace& w, int n, int p, int m, int eigmethod, double* qbar) {
   if (n < 1 || p < 1 || m < 0) return false;
   const std::size_t N = n, P = p, M = m;
   const std::size_t low = std::min(N, P), high = std::max(N, P);
@@ -64,9 +65,9 @@ bool workspace_allocate_shaped(workspace& w, int n, int p, int m, int eigmethod)
   const std::size_t limit = std::numeric_limits<std::size_t>::max() / sizeof(double) / 64;
   if (np > limit || N * M > limit || std::max(N, M) * std::max(P, M) > limit) return false;
   const std::size_t sizes[matrices] = {
-      np,                                         // y
+      0,                                          // y: in z
       N * M,                                      // x
-      np,                                         // qbar
+      qbar ? 0 : np,                              // qbar
       N * std::max(M, P),                         // yhat
       np,                                         // yres
       std::max(M * N, high * low),                // f
@@ -78,11 +79,14 @@ bool workspace_allocate_shaped(workspace& w, int n, int p, int m, int eigmethod)
   };
   w = workspace{};
   w.ld = 0;
-  return set_out(w, sizes, std::max({N, P, M}));
+  if (!set_out(w, sizes, std::max({N, P, M}))) return false;
+  w.y = w.z;
+  if (qbar) w.qbar = qbar;
+  return true;
 }
 
 void workspace_free(workspace& w) {
-  std::free(w.y);
+  std::free(w.storage);
   std::free(w.order);
   w = workspace{};
 }

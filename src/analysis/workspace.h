@@ -48,6 +48,7 @@ struct workspace {
   double* zvariances = nullptr;
   int* order = nullptr;
   int* unpivoted = nullptr;  // explanatory variables found collinear by the regression
+  double* storage = nullptr;  // the block that holds the matrices and vectors
   // scalars
   double total = 0;
   double total_ss = 0;  // RDA and PCA: the sum of squares of the centred Y
@@ -62,12 +63,15 @@ bool workspace_allocate(workspace& w, int ld);
 // The same, shaped to a run of n x p data with m explanatory variables by eigmethod
 // (1 Householder and QL, 2 decomposition), with w.ld = 0. Each matrix holds, besides its
 // data, what the steps put in it (its largest use):
-//   y, qbar, yres  n x p          x  n x m          yhat  n x max(m, p) (m x n, then n x p)
+//   y        n x p, until the preparation ends: it lies in z's storage, which the
+//            preparation does not use and the regression takes over
+//   qbar     n x p, in the caller's storage (leading dimension n) when qbar is not null
+//   yres     n x p             x  n x m          yhat  n x max(m, p) (m x n, then n x p)
 //   f        m x n (X'), then the scores: n x naxes or p x naxes, naxes <= min(n, p)
 //   inverse  m x m, then n x naxes          uhat  n x naxes          ul  p x min(n, p)
 //   u        p x min(n, p) (eigmethod 1); max(n, p) x min(n, p) (2: z's leading dimension)
 //   z        n x m, m x n and m x p (regression), D' or D (eigen), n x naxes (scores)
 // Pages of the block that a run never touches are never made resident.
-bool workspace_allocate_shaped(workspace& w, int n, int p, int m, int eigmethod);
+bool workspace_allocate_shaped(workspace& w, int n, int p, int m, int eigmethod, double* qbar);
 // Gives the block back.
 void workspace_free(workspace& w);
