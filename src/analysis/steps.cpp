@@ -47,7 +47,8 @@ fault analyse(int method, int eigmethod, int scaling, int kind, int n, int p, co
   // leading dimension there.
   const int ldn = w.lead(n), ldp = w.lead(p), ldu = eigenvector_lead(w, eigmethod, n, p);
   const fault f = eigen(n, p, eigmethod, method, w.order, naxes, positive, a, ldn, w.eigval,
-                        w.sqrtval, w.u, ldu, w.ul, ldn, w.offdiag, w.z, ldu, w.work, w.eigsum, how);
+                        w.sqrtval, w.u, ldu, w.ul, ldn, w.offdiag, w.z, ldu, w.work, w.eigsum,
+                        how);
   if (f) return f;
   if (method == 1)
     scalerda(n, p, scaling, kind, naxes, w.qbar, ldn, a, ldn, w.sqrtval, w.u, ldu, w.f, ldn, w.z,

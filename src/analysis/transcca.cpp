@@ -19,9 +19,9 @@ fault overflow(overflow_kind what) {
 }  // namespace
 
 fault transcca(const int& n, const int& p, const int& m, double* y, const int& ldy, double* qbar,
-               const int& ldqbar, double* x, const int& ldx, double* rowsum, double* rowweight, double* colweight,
-               double& grandtotal, double& total, double* colsum, double* colsumsq,
-               double* colmean, double* colsd) {
+               const int& ldqbar, double* x, const int& ldx, double* rowsum, double* rowweight,
+               double* colweight, double& grandtotal, double& total, double* colsum,
+               double* colsumsq, double* colmean, double* colsd) {
   mat Y{y, ldy}, Q{qbar, ldqbar}, X{x, ldx};
   vec fi{rowsum}, pi{rowweight}, pj{colweight};
   vec sum{colsum}, sumsq{colsumsq}, mean{colmean}, sd{colsd};

@@ -50,7 +50,8 @@ std::string number(double v) {
 // explanatory variable (a_1 or b_1, shifted) when with_x.
 std::string data_file(bool tall, double shift, bool with_x) {
   const int n = tall ? species : sites, p = tall ? sites : species;
-  std::string text = std::to_string(n) + " " + std::to_string(p) + " " + (with_x ? "1" : "0") + "\n";
+  std::string text =
+      std::to_string(n) + " " + std::to_string(p) + " " + (with_x ? "1" : "0") + "\n";
   for (int r = 0; r < n; ++r) {
     for (int c = 0; c < p; ++c) text += number((tall ? w(c, r) : w(r, c)) + shift) + " ";
     if (with_x) text += number((tall ? b(0, r) : a(0, r)) + 5);
@@ -127,7 +128,8 @@ TEST(batch_shapes, tall_and_wide_tables_run_with_their_known_eigenvalues) {
     const std::vector<double> of_wide = eigenvalues(wide)["unconstrained"];
     ASSERT_EQ(of_wide.size(), 3u);
     EXPECT_GT(of_wide[2], 1e-6);
-    expect_near(eigenvalues(tall)["unconstrained"], of_wide, "CA of the tall and of the wide table" + how);
+    expect_near(eigenvalues(tall)["unconstrained"], of_wide,
+                "CA of the tall and of the wide table" + how);
   }
 }
 
