@@ -40,7 +40,9 @@ struct failure {
 
 int lang = 2;
 
-// A kernel that stops or pauses ends the run: there is nobody to answer a pause.
+// The analysis returns its failures as faults (refusal() words them). A kernel that still
+// stops or pauses through the run policy (in the console's sequence that --report runs,
+// or in the permutation tests' eigensolver) ends the run: there is nobody to answer a pause.
 [[noreturn]] void kernel_stop(const char* message, int) {
   fail(status_stopped, say(msg::stopped, lang, {message ? message : "?"}));
 }
