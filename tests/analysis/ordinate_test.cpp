@@ -155,9 +155,6 @@ TEST(ordinate, refused_data_come_back_as_faults) {
       {"row sum overflows", 2, 2, 2, 0, {1e308, 1, 1e308, 1}, {}, fault_kind::not_finite, 1, 0,
        overflow_kind::table_sum},
       {"one object", 1, 1, 1, 0, {1}, {}, fault_kind::bad_counts, 0, 0, overflow_kind::none},
-      // 2^44 values a matrix, beyond any address space: refused before y is read.
-      {"no memory for the arrays", 1, 1 << 22, 1 << 22, 0, {1}, {}, fault_kind::out_of_memory,
-       0, 0, overflow_kind::none},
   };
   for (const auto& t : cases) {
     ordination_input in;
@@ -175,6 +172,26 @@ TEST(ordinate, refused_data_come_back_as_faults) {
     EXPECT_EQ(r.refused.variable, t.variable) << t.what;
     EXPECT_EQ(r.refused.what, t.overflowed) << t.what;
   }
+}
+
+// Arrays of 2^44 values each, beyond any address space: a fault, before y is read.
+TEST(ordinate, arrays_beyond_any_memory_come_back_as_a_fault) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer ends the process on an allocation that large";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the address sanitizer ends the process on an allocation that large";
+#endif
+#endif
+  const std::vector<double> y{1};
+  ordination_input in;
+  in.n = in.p = 1 << 22;
+  in.y = y.data();
+  in.ldy = in.n;
+  const ordination_result r = ordinate(in);
+  EXPECT_EQ(r.refused.kind, fault_kind::out_of_memory);
+  EXPECT_TRUE(r.qbar.empty());
+  EXPECT_FALSE(r.has_residual);
 }
 
 // The fixture tables as the engine's input, with column drop_x (from 1) of x left out.
