@@ -6,10 +6,19 @@
 #include <cstdlib>
 #include <limits>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define CANORDO_OWN_MATRICES 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CANORDO_OWN_MATRICES 1
+#endif
+#endif
+
 namespace {
 
 constexpr int matrices = 11;
 constexpr int vectors = 19;
+static_assert(sizeof(workspace::own) / sizeof(double*) == matrices, "one own pointer a matrix");
 
 // Points the matrices of w, in the order of `mats`, at consecutive parts of one block
 // with the sizes given (in doubles), then the vectors at parts of lead doubles each.
@@ -79,13 +88,31 @@ bool workspace_allocate_shaped(workspace& w, int n, int p, int m, int eigmethod,
   };
   w = workspace{};
   w.ld = 0;
+#if CANORDO_OWN_MATRICES
+  const std::size_t in_block[matrices] = {};
+  if (!set_out(w, in_block, std::max({N, P, M}))) return false;
+  double** mats[matrices] = {&w.y, &w.x, &w.qbar, &w.yhat, &w.yres, &w.f,
+                             &w.inverse, &w.u, &w.uhat, &w.ul, &w.z};
+  for (int k = 0; k < matrices; ++k) {
+    *mats[k] = nullptr;
+    if (sizes[k] == 0) continue;
+    w.own[k] = static_cast<double*>(std::calloc(sizes[k], sizeof(double)));
+    if (!w.own[k]) {
+      workspace_free(w);
+      return false;
+    }
+    *mats[k] = w.own[k];
+  }
+#else
   if (!set_out(w, sizes, std::max({N, P, M}))) return false;
+#endif
   w.y = w.z;
   if (qbar) w.qbar = qbar;
   return true;
 }
 
 void workspace_free(workspace& w) {
+  for (double* a : w.own) std::free(a);
   std::free(w.storage);
   std::free(w.order);
   w = workspace{};

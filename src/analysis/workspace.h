@@ -49,6 +49,9 @@ struct workspace {
   int* order = nullptr;
   int* unpivoted = nullptr;  // explanatory variables found collinear by the regression
   double* storage = nullptr;  // the block that holds the matrices and vectors
+  // Under the address sanitizer the matrices of a shaped workspace have allocations of
+  // their own, so that a step that writes past the shape it was given is caught there.
+  double* own[11] = {};
   // scalars
   double total = 0;
   double total_ss = 0;  // RDA and PCA: the sum of squares of the centred Y

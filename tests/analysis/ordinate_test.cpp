@@ -79,13 +79,31 @@ void expect_values(const std::vector<double>& got, const std::vector<double>& wa
     EXPECT_NEAR(got[j], want[j], 1e-10 * std::fabs(want[0])) << what << " " << j + 1;
 }
 
-TEST(ordinate, every_method_route_and_scaling_agrees_with_the_model) {
+// The dune table, and two of its parts whose arrays take other shapes in a workspace
+// shaped to the data: a wide one (4 sites, 6 species) and a tall one with more
+// explanatory variables than species (2 species; the two variables and their product).
+std::vector<std::pair<std::string, model::table>> shapes() {
   const model::table t = dunes();
+  model::table wide = t, tall = t;
+  wide.n = 4;
+  wide.y.assign(t.y.begin() + 2, t.y.begin() + 6);
+  wide.x.assign(t.x.begin() + 2, t.x.begin() + 6);
+  tall.p = 2;
+  tall.m = 3;
+  for (int i = 0; i < t.n; ++i) {
+    tall.y[i] = {t.y[i][2], t.y[i][4]};
+    tall.x[i].push_back(t.x[i][0] * t.x[i][1]);
+  }
+  return {{"dunes", t}, {"4 sites of dunes", wide}, {"2 species of dunes, m = 3", tall}};
+}
+
+TEST(ordinate, every_method_route_and_scaling_agrees_with_the_model) {
+  for (const auto& [name, t] : shapes()) {
   const columns c = from_table(t);
   for (int method : {1, 2})
     for (int eigmethod : {1, 2})
       for (int scaling : {1, 2}) {
-        const std::string what = "method " + std::to_string(method) + ", eigen " +
+        const std::string what = name + ", method " + std::to_string(method) + ", eigen " +
                                  std::to_string(eigmethod) + ", scaling " +
                                  std::to_string(scaling);
         const ordination_result r = ordinate(input_of(c, method, eigmethod, 3, scaling));
@@ -128,6 +146,7 @@ TEST(ordinate, every_method_route_and_scaling_agrees_with_the_model) {
           EXPECT_EQ(a.eigsum, s) << which;
         }
       }
+  }
 }
 
 // The faults come back as values, with no message and no end of the run.
