@@ -3,6 +3,7 @@
 #include "analysis/regression.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "kernels/gaussj.h"
 #include "kernels/matrix.h"
@@ -64,15 +65,41 @@ void regression(const int& n, const int& p, const int& m, workspace& w) {
   fit(n, p, m, w);
 }
 
-bool regression_try(const int& n, const int& p, const int& m, workspace& w, int* collinear) {
+namespace {
+
+// True when every value of the m x m matrix a is finite.
+bool all_finite(const double* a, int m, int ld) {
+  cmat A{a, ld};
+  for (int j = 1; j <= m; ++j)
+    for (int i = 1; i <= m; ++i)
+      if (!std::isfinite(A(i, j))) return false;
+  return true;
+}
+
+// regression_try; with without_pause, an X'DX holding a value that is not finite, on
+// which the inversion would pause, is not inverted: false, with refused set.
+bool attempt(const int& n, const int& p, const int& m, workspace& w, int* collinear,
+             bool without_pause, bool& refused) {
+  refused = false;
   if (m == 0) {
     copy_qbar(n, p, w);
     return true;
   }
   cross_product(n, m, w);
+  if (without_pause && !all_finite(w.inverse, m, w.lead(m))) {
+    refused = true;
+    return false;
+  }
   if (!gaussj_try(w.inverse, m, w.lead(m), collinear)) return false;
   fit(n, p, m, w);
   return true;
+}
+
+}  // namespace
+
+bool regression_try(const int& n, const int& p, const int& m, workspace& w, int* collinear) {
+  bool refused = false;
+  return attempt(n, p, m, w, collinear, false, refused);
 }
 
 int drop_columns(const int& n, const int& m, const int& ld, double* x, const int* drop) {
@@ -88,16 +115,20 @@ int drop_columns(const int& n, const int& m, const int& ld, double* x, const int
 
 namespace {
 
-// The loop of both forms; false when X'DX failed with no column to blame and pausing is
-// not allowed (collinear is then null).
+// The loop of both forms; false when pausing is not allowed (collinear is then null) and
+// X'DX holds a value that is not finite or failed with no column to blame.
 bool leave_out(const int& n, const int& p, const int& m, workspace& w, std::vector<int>& left_out,
                const std::function<void(const std::vector<int>&)>* collinear, int& kept) {
   std::vector<int> number(static_cast<std::size_t>(m > 0 ? m : 0));
   for (int k = 0; k < m; ++k) number[k] = k + 1;
   kept = m;
   left_out.clear();
-  bool inverted = true;
-  while (!regression_try(n, p, kept, w, w.unpivoted)) {
+  bool inverted = true, refused = false;
+  while (!attempt(n, p, kept, w, w.unpivoted, !collinear, refused)) {
+    if (refused) {
+      inverted = false;
+      break;
+    }
     std::vector<int> found, still;
     for (int k = 0; k < kept; ++k) (w.unpivoted[k] ? found : still).push_back(number[k]);
     if (found.empty()) {  // no column to blame: the inversion goes its own way

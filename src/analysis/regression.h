@@ -36,8 +36,9 @@ int regression_leaving_out(const int& n, const int& p, const int& m, workspace& 
                            const std::function<void(const std::vector<int>&)>& collinear);
 
 // The same without a pause: the collinear variables are left out as they are found, and
-// an X'DX that cannot be inverted with no variable to blame (possible only with values
-// that are not numbers) is refused, a singular_matrix fault, instead of inverted through
-// the inversion's pause. kept receives the number of explanatory variables kept.
+// an X'DX holding a value that is not finite, or that cannot be inverted with no variable
+// to blame, is refused (a singular_matrix fault) where the inversion would pause. With
+// finite X'DX (a standardised X) no value that is not a number arises in the inversion,
+// so the run policy is never reached. kept receives the number of variables kept.
 fault regression_leaving_out_try(const int& n, const int& p, const int& m, workspace& w,
                                  std::vector<int>& left_out, int& kept);
