@@ -12,7 +12,8 @@ enum class fault_kind {
   negative_eigenvalue,  // Householder, wide table: eigenvalue no. `variable` is `value` < 0
   not_finite,           // a sum overflowed: see `what`
   out_of_memory,        // the arrays of the analysis could not be had
-  singular_matrix,      // X'DX could not be inverted, and no variable was found to leave out
+  singular_matrix,      // X'DX holds a value that is not finite, or cannot be inverted
+                        // with no variable to leave out
   ql_no_convergence,    // Householder route: 50 QL sweeps on one eigenvalue
   svd_no_convergence,   // decomposition route: 30 sweeps on one singular value
 };
