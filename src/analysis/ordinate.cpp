@@ -99,7 +99,7 @@ void run(const ordination_input& in, ordination_result& r) {
 
   r.refused = prepare(in.method, n, p, m, w);
   if (r.refused) {
-    r.qbar.clear();
+    r.qbar = {};
     return;
   }
   if (in.method == 1)
