@@ -317,8 +317,9 @@ TEST(ordinate, two_analyses_at_once_give_the_bits_of_one) {
 void expect_same_bits(const std::vector<double>& got, const double* a, int rows, int cols,
                       int ld, const std::string& what) {
   ASSERT_EQ(got.size(), static_cast<std::size_t>(rows) * cols) << what;
+  if (got.empty()) return;
   for (int j = 0; j < cols; ++j)
-    EXPECT_EQ(std::memcmp(&got[static_cast<std::size_t>(j) * rows],
+    EXPECT_EQ(std::memcmp(got.data() + static_cast<std::size_t>(j) * rows,
                           a + static_cast<std::size_t>(j) * ld, rows * sizeof(double)),
               0)
         << what << ", column " << j + 1;
