@@ -34,9 +34,9 @@ void bm_produit(benchmark::State& state, product_shape shape, bool plain_loops) 
   const int nc = shape == scores ? n / 2 : n;
   for (auto _ : state) {
     if (plain_loops)
-      plain::produit(a, b, c.a.data(), n, n, nc, ld);
+      plain::produit(a, ld, b, ld, c.a.data(), ld, n, n, nc);
     else
-      produit(a, b, c.a.data(), n, n, nc, ld);
+      produit(a, ld, b, ld, c.a.data(), ld, n, n, nc);
     benchmark::DoNotOptimize(c.a.data());
     benchmark::ClobberMemory();
   }

@@ -25,24 +25,42 @@ void transpose(const int& n, const int& p, cmat D, mat Z) {
 
 }  // namespace
 
-fault eigen(const int& n, const int& p, const int& ld, const int& eigmethod, const int& method,
-            int* order, int& naxes, int& positive, const double* d, double* eigval,
-            double* sqrtval, double* u, double* ul, double* offdiag, double* z, double* work,
-            double& eigsum) {
-  cmat D{d, ld};
-  mat U{u, ld}, UL{ul, ld}, Z{z, ld};
+fault eigen(const int& n, const int& p, const int& eigmethod, const int& method, int* order,
+            int& naxes, int& positive, const double* d, const int& ldd, double* eigval,
+            double* sqrtval, double* u, const int& ldu, double* ul, const int& ldul,
+            double* offdiag, double* z, const int& ldz, double* work, double& eigsum,
+            kernel_failures how) {
+  cmat D{d, ldd};
+  mat U{u, ldu}, UL{ul, ldul}, Z{z, ldz};
   vec val{eigval}, root{sqrtval}, cum{work};
   ivec ord{order};
   const int nmin = std::min(n, p);
   const bool wide = n < p;
+  const bool faults = how == kernel_failures::as_faults;
+  // The QL iteration of order k and the decomposition of the rows x cols z, each through
+  // the run policy or in the form that reports its failure.
+  const auto ql = [&](int k) {
+    if (!faults) {
+      tqli(eigval, offdiag, k, ldu, u);
+      return true;
+    }
+    return tqli_try(eigval, offdiag, k, ldu, u);
+  };
+  const auto decompose = [&](int rows, int cols) {
+    if (!faults) {
+      svdcmp(rows, cols, z, u, sqrtval, work, ldz);
+      return true;
+    }
+    return svdcmp_try(rows, cols, z, u, sqrtval, work, ldz);
+  };
 
   if (eigmethod == 1) {
     // Cross-product of the smaller size, then Householder reduction and QL.
     transpose(n, p, D, Z);
     if (wide) {
-      produit(d, z, u, n, p, n, ld);  // u = D D'
-      tred2(u, n, ld, eigval, offdiag);
-      tqli(eigval, offdiag, n, ld, u);
+      produit(d, ldd, z, ldz, u, ldu, n, p, n);  // u = D D'
+      tred2(u, n, ldu, eigval, offdiag);
+      if (!ql(n)) return fault{fault_kind::ql_no_convergence};
       for (int i = 1; i <= n; ++i) {
         if (val(i) < 0) {
           if (val(i) < negative_limit) {
@@ -56,20 +74,20 @@ fault eigen(const int& n, const int& p, const int& ld, const int& eigmethod, con
         root(i) = std::sqrt(val(i));
       }
     } else {
-      produit(z, d, u, p, n, p, ld);  // u = D'D
-      tred2(u, p, ld, eigval, offdiag);
-      tqli(eigval, offdiag, p, ld, u);
+      produit(z, ldz, d, ldd, u, ldu, p, n, p);  // u = D'D
+      tred2(u, p, ldu, eigval, offdiag);
+      if (!ql(p)) return fault{fault_kind::ql_no_convergence};
     }
   } else {
     // Singular value decomposition of D' (wide) or of D (tall).
     if (wide) {
       transpose(n, p, D, Z);
-      svdcmp(p, n, z, u, sqrtval, work, ld);
+      if (!decompose(p, n)) return fault{fault_kind::svd_no_convergence};
       transpose(n, p, D, Z);  // the decomposition overwrote z
     } else {
       for (int i = 1; i <= n; ++i)
         for (int j = 1; j <= p; ++j) Z(i, j) = D(i, j);
-      svdcmp(n, p, z, u, sqrtval, work, ld);
+      if (!decompose(n, p)) return fault{fault_kind::svd_no_convergence};
     }
     for (int i = 1; i <= nmin; ++i) val(i) = root(i) * root(i);
   }
@@ -78,7 +96,7 @@ fault eigen(const int& n, const int& p, const int& ld, const int& eigmethod, con
   if (wide) {
     for (int i = 1; i <= n; ++i)
       for (int j = 1; j <= n; ++j) UL(i, j) = U(i, j) / root(j);
-    produit(z, ul, u, p, n, n, ld);
+    produit(z, ldz, ul, ldul, u, ldu, p, n, n);
   }
 
   // Straight insertion into decreasing order; a comparison that does not order

@@ -8,17 +8,27 @@
 //                   number above the threshold
 //   positive [out]  the number of eigenvalues above the threshold
 //   eigval, sqrtval [out]  sorted eigenvalues and the square roots of those reported
-//   u [out]    p x min(n, p): unit eigenvectors, one per column, in the order of eigval
-//   ul, offdiag, z, work, order [scratch]; on return work(i), i <= naxes, holds the
+//   d [in]     n x p, leading dimension ldd
+//   u [out]    p x min(n, p), leading dimension ldu >= max(min(n, p), p): unit
+//              eigenvectors, one per column, in the order of eigval
+//   z [scratch]  leading dimension ldz: D' (p x n), or on the decomposition route of a
+//              tall table D itself (n x p); ldz >= p, and ldz >= n on that route
+//   ul [scratch] n x n in the wide case, leading dimension ldul >= n
+//   offdiag, work, order [scratch]; on return work(i), i <= naxes, holds the
 //              cumulative sum eigval(1) + ... + eigval(i)
+// On the decomposition route u and z share their leading dimension (ldu = ldz): the
+// decomposition writes its right singular vectors beside its matrix.
 //   eigsum [out]  the sum of the reported eigenvalues
 // Returns a negative_eigenvalue fault when the Householder route of a wide table
 // (n < p) meets an eigenvalue below the negative limit; nothing after it is computed.
+// A decomposition that does not converge goes through the run policy, or with
+// kernel_failures::as_faults returns ql_no_convergence or svd_no_convergence at once.
 #pragma once
 
 #include "analysis/fault.h"
 
-fault eigen(const int& n, const int& p, const int& ld, const int& eigmethod, const int& method,
-            int* order, int& naxes, int& positive, const double* d, double* eigval,
-            double* sqrtval, double* u, double* ul, double* offdiag, double* z, double* work,
-            double& eigsum);
+fault eigen(const int& n, const int& p, const int& eigmethod, const int& method, int* order,
+            int& naxes, int& positive, const double* d, const int& ldd, double* eigval,
+            double* sqrtval, double* u, const int& ldu, double* ul, const int& ldul,
+            double* offdiag, double* z, const int& ldz, double* work, double& eigsum,
+            kernel_failures how);

@@ -11,7 +11,18 @@ enum class fault_kind {
   empty_column,         // CA/CCA: response variable `variable` sums to 0
   negative_eigenvalue,  // Householder, wide table: eigenvalue no. `variable` is `value` < 0
   not_finite,           // a sum overflowed: see `what`
+  out_of_memory,        // the arrays of the analysis could not be had
+  singular_matrix,      // X'DX holds a value that is not finite, or cannot be inverted
+                        // with no variable to leave out
+  ql_no_convergence,    // Householder route: 50 QL sweeps on one eigenvalue
+  svd_no_convergence,   // decomposition route: 30 sweeps on one singular value
 };
+
+// How a step meets a kernel that would stop or pause the run: through the run policy, as
+// the console program does (the QL iteration stops the run, the decomposition and the
+// inversion pause and go on when resumed), or as a fault that the step returns at once,
+// the run policy never reached (ql_no_convergence, svd_no_convergence).
+enum class kernel_failures { through_policy, as_faults };
 
 // What overflowed, for fault_kind::not_finite.
 enum class overflow_kind {

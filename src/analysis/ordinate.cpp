@@ -1,6 +1,7 @@
-// A whole analysis in a workspace sized to the data: the steps of the console
-// program's run, in its order, with the results copied out of the workspace after
-// each analysis (the next one reuses its arrays).
+// A whole analysis in a workspace shaped to the data (each matrix as large as what it
+// holds, with its rows as leading dimension): the steps of the console program's run,
+// in its order, with the results copied out of the workspace after each analysis (the
+// next one reuses its arrays).
 #include "analysis/ordinate.h"
 
 #include <algorithm>
@@ -13,13 +14,16 @@
 
 namespace {
 
-// The workspace of one call, given back on every way out.
+// The workspace of one call, given back on every way out; `had` is false when the
+// memory could not be had.
 struct owned_workspace {
   workspace w;
-  explicit owned_workspace(int ld) {
-    if (!workspace_allocate(w, ld)) throw std::bad_alloc();
+  bool had;
+  owned_workspace(int n, int p, int m, int eigmethod, double* qbar)
+      : had(workspace_allocate_shaped(w, n, p, m, eigmethod, qbar)) {}
+  ~owned_workspace() {
+    if (had) workspace_free(w);
   }
-  ~owned_workspace() { workspace_free(w); }
   owned_workspace(const owned_workspace&) = delete;
   owned_workspace& operator=(const owned_workspace&) = delete;
 };
@@ -40,9 +44,10 @@ std::vector<double> first(const double* v, int count) {
 // One analysis of a (yhat or yres): eigenanalysis and scaling, its results copied out.
 fault analyse_into(const ordination_input& in, int kind, int maxaxes, const double* a,
                    workspace& w, axis_set& out) {
-  const int n = in.n, p = in.p, ld = w.ld;
+  const int n = in.n, p = in.p, ldn = w.lead(n), ldp = w.lead(p);
   int naxes = maxaxes, positive = 0;
-  const fault f = analyse(in.method, in.eigmethod, in.scaling, kind, n, p, a, naxes, positive, w);
+  const fault f = analyse(in.method, in.eigmethod, in.scaling, kind, n, p, a, naxes, positive, w,
+                          kernel_failures::as_faults);
   if (f) return f;
   if (naxes < 0) naxes = 0;
   out.kind = kind;
@@ -51,60 +56,64 @@ fault analyse_into(const ordination_input& in, int kind, int maxaxes, const doub
   out.cumulative = first(w.work, naxes);
   out.eigsum = w.eigsum;
   if (in.method == 1) {
-    out.species = block(w.u, p, naxes, ld);
+    out.species = block(w.u, p, naxes, eigenvector_lead(w, in.eigmethod, n, p));
     out.sums_of_squares = first(w.sumsq, naxes);
     out.lengths = first(w.lengths, naxes);
     if (kind == 1) {
-      out.sites = block(w.f, n, naxes, ld);
+      out.sites = block(w.f, n, naxes, ldn);
       out.site_variances = first(w.fvariances, naxes);
-      out.sites_lc = block(w.z, n, naxes, ld);
+      out.sites_lc = block(w.z, n, naxes, ldn);
       out.lc_variances = first(w.zvariances, naxes);
     } else {
-      out.sites = block(w.z, n, naxes, ld);
+      out.sites = block(w.z, n, naxes, ldn);
       out.site_variances = first(w.zvariances, naxes);
     }
   } else {
-    out.species = block(w.f, p, naxes, ld);
+    out.species = block(w.f, p, naxes, ldp);
     if (kind == 1) {
-      out.sites = block(w.inverse, n, naxes, ld);
-      out.sites_lc = block(w.z, n, naxes, ld);
+      out.sites = block(w.inverse, n, naxes, ldn);
+      out.sites_lc = block(w.z, n, naxes, ldn);
     } else {
-      out.sites = block(w.z, n, naxes, ld);
+      out.sites = block(w.z, n, naxes, ldn);
     }
   }
   return {};
 }
 
-}  // namespace
-
-ordination_result ordinate(const ordination_input& in) {
-  ordination_result r;
+// The analysis into r, up to its end or its first fault.
+void run(const ordination_input& in, ordination_result& r) {
   const int n = in.n, p = in.p, m = in.m;
-  if (n < 2 || p < 1 || m < 0 || m > n) {
-    r.refused.kind = fault_kind::bad_counts;
-    return r;
+  // The analysed matrix is computed where the result keeps it.
+  r.qbar.assign(static_cast<std::size_t>(n) * p, 0.0);
+  owned_workspace own(n, p, m, in.eigmethod, r.qbar.data());
+  if (!own.had) {
+    r.refused.kind = fault_kind::out_of_memory;
+    return;
   }
-  owned_workspace own(std::max(n, p));
   workspace& w = own.w;
-  const int ld = w.ld;
+  const int ld = w.lead(n);
   for (int j = 0; j < p; ++j)
     std::copy_n(in.y + static_cast<std::size_t>(j) * in.ldy, n, w.y + static_cast<std::size_t>(j) * ld);
   for (int k = 0; k < m; ++k)
     std::copy_n(in.x + static_cast<std::size_t>(k) * in.ldx, n, w.x + static_cast<std::size_t>(k) * ld);
 
   r.refused = prepare(in.method, n, p, m, w);
-  if (r.refused) return r;
+  if (r.refused) {
+    r.qbar = {};
+    return;
+  }
   if (in.method == 1)
     r.total_ss = w.total_ss;
   else
     r.colweight = first(w.colweight, p);
   r.total = w.total;
   r.rowweight = first(w.rowweight, n);
-  r.qbar = block(w.qbar, n, p, ld);
   r.xstd = block(w.x, n, m, ld);
 
   // Collinear explanatory variables are left out, as peers do, and named in the result.
-  const int kept = regression_leaving_out(n, p, m, w, r.left_out, [](const std::vector<int>&) {});
+  int kept = 0;
+  r.refused = regression_leaving_out_try(n, p, m, w, r.left_out, kept);
+  if (r.refused) return;
 
   int maxcanon = 0, maxnoncanon = 0;
   axis_counts(in.method, n, p, m, maxcanon, maxnoncanon);
@@ -113,13 +122,31 @@ ordination_result ordinate(const ordination_input& in) {
   maxcanon = std::min(maxcanon, kept);  // as many canonical axes as variables kept, at most
   if (kept > 0 && (in.compute == 1 || in.compute == 3)) {
     r.refused = analyse_into(in, 1, maxcanon, w.yhat, w, r.canonical);
-    if (r.refused) return r;
+    if (r.refused) return;
     r.has_canonical = true;
   }
   if (kept == 0 || in.compute == 2 || in.compute == 3) {
     r.refused = analyse_into(in, 2, maxnoncanon, w.yres, w, r.residual);
-    if (r.refused) return r;
+    if (r.refused) return;
     r.has_residual = true;
+  }
+}
+
+}  // namespace
+
+ordination_result ordinate(const ordination_input& in) {
+  ordination_result r;
+  if (in.n < 2 || in.p < 1 || in.m < 0 || in.m > in.n) {
+    r.refused.kind = fault_kind::bad_counts;
+    return r;
+  }
+  // Memory that cannot be had, for the workspace or for the copies of the results (or a
+  // kernel's scratch), ends the analysis with a fault and no partial result.
+  try {
+    run(in, r);
+  } catch (const std::bad_alloc&) {
+    r = ordination_result{};
+    r.refused.kind = fault_kind::out_of_memory;
   }
   return r;
 }

@@ -60,6 +60,7 @@ struct ordination_result {
   axis_set canonical, residual;  // residual: the residual analysis, or the PCA / CA
 };
 
-// Runs the analysis. A stop or pause of a kernel goes through the installed run policy
-// (kernels/run_control.h); refused data come back in `refused`.
+// Runs the analysis. Refused data, memory that cannot be had and a kernel that fails
+// (a decomposition that does not converge, an inversion that cannot be made) come back
+// in `refused`; the run policy is never reached, and a lack of memory is not thrown.
 ordination_result ordinate(const ordination_input& in);

@@ -3,6 +3,7 @@
 #include "analysis/regression.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "kernels/gaussj.h"
 #include "kernels/matrix.h"
@@ -12,36 +13,38 @@ namespace {
 
 // yres = qbar, the residuals without explanatory variables.
 void copy_qbar(const int& n, const int& p, workspace& w) {
-  mat Q{w.qbar, w.ld}, Yres{w.yres, w.ld};
+  mat Q{w.qbar, w.lead(n)}, Yres{w.yres, w.lead(n)};
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= p; ++j) Yres(i, j) = Q(i, j);
 }
 
-// f = X', z = D X, inverse = X'DX.
+// f = X' (m x n), z = D X (n x m), inverse = X'DX (m x m).
 void cross_product(const int& n, const int& m, workspace& w) {
-  const int ld = w.ld;
-  mat X{w.x, ld}, F{w.f, ld}, Z{w.z, ld};
+  const int ldn = w.lead(n), ldm = w.lead(m);
+  mat X{w.x, ldn}, F{w.f, ldm}, Z{w.z, ldn};
   vec weight{w.rowweight};
   for (int i = 1; i <= n; ++i)
     for (int k = 1; k <= m; ++k) {
       F(k, i) = X(i, k);
       Z(i, k) = X(i, k) * weight(i);
     }
-  produit(w.f, w.z, w.inverse, m, n, m, ld);
+  produit(w.f, ldm, w.z, ldn, w.inverse, ldm, m, n, m);
 }
 
 // From inverse = (X'DX)^-1: B, the fitted values and the residuals.
+// The m x n and m x p intermediates have leading dimension lead(m), the n x p results
+// lead(n).
 void fit(const int& n, const int& p, const int& m, workspace& w) {
-  const int ld = w.ld;
-  mat Q{w.qbar, ld}, Yres{w.yres, ld}, F{w.f, ld}, Z{w.z, ld}, Yhat{w.yhat, ld};
+  const int ldn = w.lead(n), ldm = w.lead(m);
+  mat Q{w.qbar, ldn}, Yres{w.yres, ldn}, F{w.f, ldm}, Z{w.z, ldm}, Yhat{w.yhat, ldn};
   vec sqrtweight{w.sqrtrowweight};
 
   // z = X' D^(1/2)
   for (int k = 1; k <= m; ++k)
     for (int i = 1; i <= n; ++i) Z(k, i) = F(k, i) * sqrtweight(i);
-  produit(w.inverse, w.z, w.yhat, m, m, n, ld);  // yhat = (X'DX)^-1 X' D^(1/2)
-  produit(w.yhat, w.qbar, w.z, m, n, p, ld);     // z = B
-  produit(w.x, w.z, w.yhat, n, m, p, ld);        // yhat = X B
+  produit(w.inverse, ldm, w.z, ldm, w.yhat, ldm, m, m, n);  // yhat = (X'DX)^-1 X' D^(1/2)
+  produit(w.yhat, ldm, w.qbar, ldn, w.z, ldm, m, n, p);     // z = B
+  produit(w.x, ldn, w.z, ldm, w.yhat, ldn, n, m, p);        // yhat = X B
 
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= p; ++j) {
@@ -58,19 +61,45 @@ void regression(const int& n, const int& p, const int& m, workspace& w) {
     return;
   }
   cross_product(n, m, w);
-  gaussj(w.inverse, m, w.ld);  // inverse = (X'DX)^-1
+  gaussj(w.inverse, m, w.lead(m));  // inverse = (X'DX)^-1
   fit(n, p, m, w);
 }
 
-bool regression_try(const int& n, const int& p, const int& m, workspace& w, int* collinear) {
+namespace {
+
+// True when every value of the m x m matrix a is finite.
+bool all_finite(const double* a, int m, int ld) {
+  cmat A{a, ld};
+  for (int j = 1; j <= m; ++j)
+    for (int i = 1; i <= m; ++i)
+      if (!std::isfinite(A(i, j))) return false;
+  return true;
+}
+
+// regression_try; with without_pause, an X'DX holding a value that is not finite, on
+// which the inversion would pause, is not inverted: false, with refused set.
+bool attempt(const int& n, const int& p, const int& m, workspace& w, int* collinear,
+             bool without_pause, bool& refused) {
+  refused = false;
   if (m == 0) {
     copy_qbar(n, p, w);
     return true;
   }
   cross_product(n, m, w);
-  if (!gaussj_try(w.inverse, m, w.ld, collinear)) return false;
+  if (without_pause && !all_finite(w.inverse, m, w.lead(m))) {
+    refused = true;
+    return false;
+  }
+  if (!gaussj_try(w.inverse, m, w.lead(m), collinear)) return false;
   fit(n, p, m, w);
   return true;
+}
+
+}  // namespace
+
+bool regression_try(const int& n, const int& p, const int& m, workspace& w, int* collinear) {
+  bool refused = false;
+  return attempt(n, p, m, w, collinear, false, refused);
 }
 
 int drop_columns(const int& n, const int& m, const int& ld, double* x, const int* drop) {
@@ -84,25 +113,52 @@ int drop_columns(const int& n, const int& m, const int& ld, double* x, const int
   return kept;
 }
 
-int regression_leaving_out(const int& n, const int& p, const int& m, workspace& w,
-                           std::vector<int>& left_out,
-                           const std::function<void(const std::vector<int>&)>& collinear) {
+namespace {
+
+// The loop of both forms; false when pausing is not allowed (collinear is then null) and
+// X'DX holds a value that is not finite or failed with no column to blame.
+bool leave_out(const int& n, const int& p, const int& m, workspace& w, std::vector<int>& left_out,
+               const std::function<void(const std::vector<int>&)>* collinear, int& kept) {
   std::vector<int> number(static_cast<std::size_t>(m > 0 ? m : 0));
   for (int k = 0; k < m; ++k) number[k] = k + 1;
-  int kept = m;
+  kept = m;
   left_out.clear();
-  while (!regression_try(n, p, kept, w, w.unpivoted)) {
+  bool inverted = true, refused = false;
+  while (!attempt(n, p, kept, w, w.unpivoted, !collinear, refused)) {
+    if (refused) {
+      inverted = false;
+      break;
+    }
     std::vector<int> found, still;
     for (int k = 0; k < kept; ++k) (w.unpivoted[k] ? found : still).push_back(number[k]);
     if (found.empty()) {  // no column to blame: the inversion goes its own way
-      regression(n, p, kept, w);
+      if (collinear)
+        regression(n, p, kept, w);
+      else
+        inverted = false;
       break;
     }
-    collinear(found);
-    kept = drop_columns(n, kept, w.ld, w.x, w.unpivoted);
+    if (collinear) (*collinear)(found);
+    kept = drop_columns(n, kept, w.lead(n), w.x, w.unpivoted);
     number = still;
     left_out.insert(left_out.end(), found.begin(), found.end());
   }
   std::sort(left_out.begin(), left_out.end());
+  return inverted;
+}
+
+}  // namespace
+
+int regression_leaving_out(const int& n, const int& p, const int& m, workspace& w,
+                           std::vector<int>& left_out,
+                           const std::function<void(const std::vector<int>&)>& collinear) {
+  int kept = 0;
+  leave_out(n, p, m, w, left_out, &collinear, kept);
   return kept;
+}
+
+fault regression_leaving_out_try(const int& n, const int& p, const int& m, workspace& w,
+                                 std::vector<int>& left_out, int& kept) {
+  if (leave_out(n, p, m, w, left_out, nullptr, kept)) return {};
+  return fault{fault_kind::singular_matrix};
 }

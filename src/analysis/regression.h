@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "analysis/fault.h"
 #include "analysis/workspace.h"
 
 // With m > 0: yhat = D^(1/2) X (X'DX)^-1 X' D^(1/2) Q (the fitted values), yres = Q - yhat,
@@ -33,3 +34,11 @@ int drop_columns(const int& n, const int& m, const int& ld, double* x, const int
 int regression_leaving_out(const int& n, const int& p, const int& m, workspace& w,
                            std::vector<int>& left_out,
                            const std::function<void(const std::vector<int>&)>& collinear);
+
+// The same without a pause: the collinear variables are left out as they are found, and
+// an X'DX holding a value that is not finite, or that cannot be inverted with no variable
+// to blame, is refused (a singular_matrix fault) where the inversion would pause. With
+// finite X'DX (a standardised X) no value that is not a number arises in the inversion,
+// so the run policy is never reached. kept receives the number of variables kept.
+fault regression_leaving_out_try(const int& n, const int& p, const int& m, workspace& w,
+                                 std::vector<int>& left_out, int& kept);

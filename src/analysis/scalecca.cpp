@@ -5,18 +5,20 @@
 #include "kernels/matrix.h"
 #include "kernels/produit.h"
 
-void scalecca(const int& n, const int& p, const int& ld, const int& scaling, const int& kind,
-              const int& naxes, const double* qbar, const double* a,
+void scalecca(const int& n, const int& p, const int& scaling, const int& kind, const int& naxes,
+              const double* qbar, const int& ldqbar, const double* a, const int& lda,
               const double* invsqrtrowweight, const double* invsqrtcolweight,
-              const double* sqrtval, const double* u, double* uhat, double* ul, double* species,
-              double* sites, double* z) {
-  cmat U{u, ld};
-  mat UL{ul, ld}, Uhat{uhat, ld}, V{species, ld}, S{sites, ld}, Z{z, ld};
+              const double* sqrtval, const double* u, const int& ldu, double* uhat,
+              const int& lduhat, double* ul, const int& ldul, double* species,
+              const int& ldspecies, double* sites, const int& ldsites, double* z,
+              const int& ldz) {
+  cmat U{u, ldu};
+  mat UL{ul, ldul}, Uhat{uhat, lduhat}, V{species, ldspecies}, S{sites, ldsites}, Z{z, ldz};
 
   // ul = U Lambda^(-1/2); uhat = qbar ul, from Q-bar in both kinds.
   for (int k = 1; k <= p; ++k)
     for (int j = 1; j <= naxes; ++j) UL(k, j) = U(k, j) / sqrtval[j - 1];
-  produit(qbar, ul, uhat, n, p, naxes, ld);
+  produit(qbar, ldqbar, ul, ldul, uhat, lduhat, n, p, naxes);
 
   // Species scores V; site scores V-hat of the canonical analysis.
   for (int k = 1; k <= p; ++k)
@@ -29,11 +31,11 @@ void scalecca(const int& n, const int& p, const int& ld, const int& scaling, con
     if (kind == 1)
       for (int i = 1; i <= n; ++i)
         for (int j = 1; j <= naxes; ++j) S(i, j) = S(i, j) * sqrtval[j - 1];
-    produit(a, u, z, n, p, naxes, ld);
+    produit(a, lda, u, ldu, z, ldz, n, p, naxes);
   } else {
     for (int k = 1; k <= p; ++k)
       for (int j = 1; j <= naxes; ++j) V(k, j) = V(k, j) * sqrtval[j - 1];
-    produit(a, ul, z, n, p, naxes, ld);
+    produit(a, lda, ul, ldul, z, ldz, n, p, naxes);
   }
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= naxes; ++j) Z(i, j) = Z(i, j) * invsqrtrowweight[i - 1];

@@ -23,16 +23,17 @@ void variances(const int& n, const int& naxes, const int& ld, const double* s, d
 
 }  // namespace
 
-void scalerda(const int& n, const int& p, const int& ld, const int& scaling, const int& kind,
-              const int& naxes, const double* qbar, const double* a, const double* sqrtval,
-              double* u, double* f, double* z, double* sumsq, double* lengths,
-              double* fvariances, double* zvariances) {
-  mat U{u, ld}, F{f, ld}, Z{z, ld};
+void scalerda(const int& n, const int& p, const int& scaling, const int& kind, const int& naxes,
+              const double* qbar, const int& ldqbar, const double* a, const int& lda,
+              const double* sqrtval, double* u, const int& ldu, double* f, const int& ldf,
+              double* z, const int& ldz, double* sumsq, double* lengths, double* fvariances,
+              double* zvariances) {
+  mat U{u, ldu}, F{f, ldf}, Z{z, ldz};
   vec sq{sumsq}, len{lengths};
 
   // Products with the unit-length eigenvectors.
-  if (kind == 1) produit(qbar, u, f, n, p, naxes, ld);
-  produit(a, u, z, n, p, naxes, ld);
+  if (kind == 1) produit(qbar, ldqbar, u, ldu, f, ldf, n, p, naxes);
+  produit(a, lda, u, ldu, z, ldz, n, p, naxes);
 
   if (scaling == 2) {
     for (int k = 1; k <= p; ++k)
@@ -49,6 +50,6 @@ void scalerda(const int& n, const int& p, const int& ld, const int& scaling, con
     for (int j = 1; j <= naxes; ++j) sq(j) = sq(j) + U(k, j) * U(k, j);
   for (int j = 1; j <= naxes; ++j) len(j) = std::sqrt(sq(j));
 
-  if (kind == 1) variances(n, naxes, ld, f, fvariances);
-  variances(n, naxes, ld, z, zvariances);
+  if (kind == 1) variances(n, naxes, ldf, f, fvariances);
+  variances(n, naxes, ldz, z, zvariances);
 }

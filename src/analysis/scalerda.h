@@ -3,12 +3,14 @@
 //   kind 1 (canonical): F = qbar U and Z = A U, with A = yhat
 //   kind 2 (residual or PCA): Z = A U, with A = yres
 //   scaling 1: U as it is; scaling 2: U Lambda^(1/2), F and Z times Lambda^(-1/2)
-//   u [in,out]  p x naxes, rescaled in place under scaling 2
-//   f, z [out]  n x naxes
+//   qbar, a [in]  n x p, leading dimensions ldqbar and lda
+//   u [in,out]  p x naxes, leading dimension ldu, rescaled in place under scaling 2
+//   f, z [out]  n x naxes, leading dimensions ldf and ldz
 //   sumsq, lengths [out]  the sums of squares of the columns of u and their roots
 //   fvariances, zvariances [out]  the sums of squares of the columns of f (kind 1) and
 //              of z over n - 1 (variances with no mean removed)
-void scalerda(const int& n, const int& p, const int& ld, const int& scaling, const int& kind,
-              const int& naxes, const double* qbar, const double* a, const double* sqrtval,
-              double* u, double* f, double* z, double* sumsq, double* lengths,
-              double* fvariances, double* zvariances);
+void scalerda(const int& n, const int& p, const int& scaling, const int& kind, const int& naxes,
+              const double* qbar, const int& ldqbar, const double* a, const int& lda,
+              const double* sqrtval, double* u, const int& ldu, double* f, const int& ldf,
+              double* z, const int& ldz, double* sumsq, double* lengths, double* fvariances,
+              double* zvariances);

@@ -19,15 +19,16 @@ int smallest(long long a, long long b, long long c) { return smallest(a, std::mi
 }  // namespace
 
 fault prepare(int method, int n, int p, int m, workspace& w) {
-  const int ld = w.ld;
+  const int ld = w.lead(n);  // y, qbar and x: n rows
   if (method == 1) {
-    const fault f = transrda(n, p, m, ld, w.y, w.x, w.total, w.colsum, w.colsumsq, w.colmean,
-                             w.colsd);
+    const fault f = transrda(n, p, m, w.y, ld, w.x, ld, w.total, w.colsum, w.colsumsq,
+                             w.colmean, w.colsd);
     if (f) return f;
-    complete_rda(n, p, ld, w.y, w.qbar, w.total, w.total_ss, w.rowweight, w.sqrtrowweight);
+    complete_rda(n, p, w.y, ld, w.qbar, ld, w.total, w.total_ss, w.rowweight, w.sqrtrowweight);
   } else {
-    const fault f = transcca(n, p, m, ld, w.y, w.qbar, w.x, w.rowsum, w.rowweight, w.colweight,
-                             w.grandtotal, w.total, w.colsum, w.colsumsq, w.colmean, w.colsd);
+    const fault f = transcca(n, p, m, w.y, ld, w.qbar, ld, w.x, ld, w.rowsum, w.rowweight,
+                             w.colweight, w.grandtotal, w.total, w.colsum, w.colsumsq, w.colmean,
+                             w.colsd);
     if (f) return f;
     complete_cca(n, p, w.rowweight, w.sqrtrowweight, w.invsqrtrowweight, w.colweight,
                  w.sqrtcolweight, w.invsqrtcolweight);
@@ -35,18 +36,27 @@ fault prepare(int method, int n, int p, int m, workspace& w) {
   return {};
 }
 
+int eigenvector_lead(const workspace& w, int eigmethod, int n, int p) {
+  return w.lead(eigmethod == 1 ? p : std::max(n, p));
+}
+
 fault analyse(int method, int eigmethod, int scaling, int kind, int n, int p, const double* a,
-              int& naxes, int& positive, workspace& w) {
+              int& naxes, int& positive, workspace& w, kernel_failures how) {
   w.kind = kind;
-  const fault f = eigen(n, p, w.ld, eigmethod, method, w.order, naxes, positive, a, w.eigval,
-                        w.sqrtval, w.u, w.ul, w.offdiag, w.z, w.work, w.eigsum);
+  // z holds D' (p x n) or, on the decomposition route of a tall table, D; u shares its
+  // leading dimension there.
+  const int ldn = w.lead(n), ldp = w.lead(p), ldu = eigenvector_lead(w, eigmethod, n, p);
+  const fault f = eigen(n, p, eigmethod, method, w.order, naxes, positive, a, ldn, w.eigval,
+                        w.sqrtval, w.u, ldu, w.ul, ldn, w.offdiag, w.z, ldu, w.work, w.eigsum,
+                        how);
   if (f) return f;
   if (method == 1)
-    scalerda(n, p, w.ld, scaling, kind, naxes, w.qbar, a, w.sqrtval, w.u, w.f, w.z, w.sumsq,
-             w.lengths, w.fvariances, w.zvariances);
+    scalerda(n, p, scaling, kind, naxes, w.qbar, ldn, a, ldn, w.sqrtval, w.u, ldu, w.f, ldn, w.z,
+             ldn, w.sumsq, w.lengths, w.fvariances, w.zvariances);
   else
-    scalecca(n, p, w.ld, scaling, kind, naxes, w.qbar, a, w.invsqrtrowweight,
-             w.invsqrtcolweight, w.sqrtval, w.u, w.uhat, w.ul, w.f, w.inverse, w.z);
+    scalecca(n, p, scaling, kind, naxes, w.qbar, ldn, a, ldn, w.invsqrtrowweight,
+             w.invsqrtcolweight, w.sqrtval, w.u, ldu, w.uhat, ldn, w.ul, ldp, w.f, ldp,
+             w.inverse, ldn, w.z, ldn);
   return {};
 }
 

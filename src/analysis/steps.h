@@ -14,8 +14,16 @@ fault prepare(int method, int n, int p, int m, workspace& w);
 // scalecca into the workspace (RDA: u, f, z and the check values; CCA: uhat, ul, the
 // species scores in f, the site scores in inverse, z). naxes is lowered as eigen lowers
 // it; positive receives the number of eigenvalues above the threshold.
+// Every matrix has its leading dimension in w for its rows (lead), u excepted: see
+// eigenvector_lead.
+// A kernel that would stop or pause goes through the run policy or comes back as a fault
+// (how).
 fault analyse(int method, int eigmethod, int scaling, int kind, int n, int p, const double* a,
-              int& naxes, int& positive, workspace& w);
+              int& naxes, int& positive, workspace& w, kernel_failures how);
+
+// The leading dimension of the eigenvectors u after analyse: that of p rows, or on the
+// decomposition route that of max(n, p) rows, the decomposition's own matrix beside them.
+int eigenvector_lead(const workspace& w, int eigmethod, int n, int p);
 
 // The largest numbers of eigenvalues of a run: RDA min(p, m, n - 1) and min(p, n - 1),
 // CCA the same with p - 1. Computed in 64 bits, since the counts of a faulty data file

@@ -18,15 +18,15 @@ fault overflow(overflow_kind what) {
 
 }  // namespace
 
-fault transcca(const int& n, const int& p, const int& m, const int& ld, double* y, double* qbar,
-               double* x, double* rowsum, double* rowweight, double* colweight,
-               double& grandtotal, double& total, double* colsum, double* colsumsq,
-               double* colmean, double* colsd) {
-  mat Y{y, ld}, Q{qbar, ld}, X{x, ld};
+fault transcca(const int& n, const int& p, const int& m, double* y, const int& ldy, double* qbar,
+               const int& ldqbar, double* x, const int& ldx, double* rowsum, double* rowweight,
+               double* colweight, double& grandtotal, double& total, double* colsum,
+               double* colsumsq, double* colmean, double* colsd) {
+  mat Y{y, ldy}, Q{qbar, ldqbar}, X{x, ldx};
   vec fi{rowsum}, pi{rowweight}, pj{colweight};
   vec sum{colsum}, sumsq{colsumsq}, mean{colmean}, sd{colsd};
 
-  const fault table = check_contingency_table(n, p, ld, y);
+  const fault table = check_contingency_table(n, p, ldy, y);
   if (table) return table;
 
   // Row sums, column sums (held in colweight for now) and the grand total.
@@ -79,7 +79,7 @@ fault transcca(const int& n, const int& p, const int& m, const int& ld, double* 
     mean(k) = sum(k) / grandtotal;
     sd(k) = std::sqrt((sumsq(k) - sum(k) * sum(k) / grandtotal) / grandtotal);
   }
-  return standardize_x(n, m, ld, x, colsum, colsumsq, colmean, colsd);
+  return standardize_x(n, m, ldx, x, colsum, colsumsq, colmean, colsd);
 }
 
 void complete_cca(const int& n, const int& p, const double* rowweight, double* sqrtrowweight,

@@ -8,13 +8,15 @@
 // inertia, and standardises x with the row weights (weighted mean 0, weighted variance
 // 1). Refuses sums that overflowed and an explanatory variable that cannot be
 // standardised.
-//   qbar [out]      qbar(i, j) = (p(i, j) - p(i+) p(+j)) / sqrt(p(i+) p(+j))
+//   y [in,out]      n x p, leading dimension ldy;  x [in,out]  n x m, leading dimension ldx
+//   qbar [out]      n x p, leading dimension ldqbar:
+//                   qbar(i, j) = (p(i, j) - p(i+) p(+j)) / sqrt(p(i+) p(+j))
 //   rowsum [out]    raw row sums;  rowweight [out] p(i+);  colweight [out] p(+j)
 //   colsum, colsumsq, colmean, colsd [scratch]  at least m values
-fault transcca(const int& n, const int& p, const int& m, const int& ld, double* y, double* qbar,
-               double* x, double* rowsum, double* rowweight, double* colweight,
-               double& grandtotal, double& total, double* colsum, double* colsumsq,
-               double* colmean, double* colsd);
+fault transcca(const int& n, const int& p, const int& m, double* y, const int& ldy, double* qbar,
+               const int& ldqbar, double* x, const int& ldx, double* rowsum, double* rowweight,
+               double* colweight, double& grandtotal, double& total, double* colsum,
+               double* colsumsq, double* colmean, double* colsd);
 
 // The completion of the preparation: square roots of the weights and their reciprocals.
 void complete_cca(const int& n, const int& p, const double* rowweight, double* sqrtrowweight,

@@ -8,11 +8,12 @@
 #include "analysis/standardize.h"
 #include "kernels/matrix.h"
 
-fault transrda(const int& n, const int& p, const int& m, const int& ld, double* y, double* x,
-               double& total, double* colsum, double* colsumsq, double* colmean, double* colsd) {
+fault transrda(const int& n, const int& p, const int& m, double* y, const int& ldy, double* x,
+               const int& ldx, double& total, double* colsum, double* colsumsq, double* colmean,
+               double* colsd) {
   const double N = n;
   const double N1 = n - 1;
-  mat Y{y, ld}, X{x, ld};
+  mat Y{y, ldy}, X{x, ldx};
   vec sum{colsum}, sumsq{colsumsq}, mean{colmean}, sd{colsd};
 
   // Column means of Y, then centring.
@@ -47,16 +48,17 @@ fault transrda(const int& n, const int& p, const int& m, const int& ld, double* 
     mean(k) = sum(k) / N;
     sd(k) = std::sqrt((sumsq(k) - sum(k) * sum(k) / N) / N1);
   }
-  return standardize_x(n, m, ld, x, colsum, colsumsq, colmean, colsd);
+  return standardize_x(n, m, ldx, x, colsum, colsumsq, colmean, colsd);
 }
 
-void complete_rda(const int& n, const int& p, const int& ld, const double* y, double* qbar,
-                  double& total, double& total_ss, double* rowweight, double* sqrtrowweight) {
+void complete_rda(const int& n, const int& p, const double* y, const int& ldy, double* qbar,
+                  const int& ldqbar, double& total, double& total_ss, double* rowweight,
+                  double* sqrtrowweight) {
   const double N1 = n - 1;
   total_ss = total;
   total = total / N1;
-  cmat Y{y, ld};
-  mat Q{qbar, ld};
+  cmat Y{y, ldy};
+  mat Q{qbar, ldqbar};
   for (int i = 1; i <= n; ++i) {
     rowweight[i - 1] = 1;
     sqrtrowweight[i - 1] = 1;

@@ -50,7 +50,9 @@ struct failure {
 
 int lang = 2;
 
-// A kernel that stops or pauses ends the run: there is nobody to answer a pause.
+// The analysis returns its failures as faults (refusal() words them). A kernel that still
+// stops or pauses through the run policy (in the console's sequence that --report runs,
+// or in the permutation tests' eigensolver) ends the run: there is nobody to answer a pause.
 [[noreturn]] void kernel_stop(const char* message, int) {
   fail(status_stopped, say(msg::stopped, lang, {message ? message : "?"}));
 }
@@ -328,6 +330,11 @@ std::string refusal(const batch_run& run, const std::vector<double>& y, const st
     case fault_kind::not_finite:
       if (f.what == overflow_kind::variance_x) return say(msg::variance_not_finite, lang, {variable(f.variable)});
       return say(f.what == overflow_kind::table_sum ? msg::rowsums_not_finite : msg::total_not_finite, lang);
+    // The kernels' own words, as where they would stop or pause the console program.
+    case fault_kind::ql_no_convergence: return say(msg::stopped, lang, {"Too many iterations in TQLI"});
+    case fault_kind::svd_no_convergence: return say(msg::paused, lang, {"No convergence in svdcmp"});
+    case fault_kind::singular_matrix: return say(msg::paused, lang, {"Singular matrix."});
+    case fault_kind::out_of_memory: return say(msg::no_memory, lang);
   }
   return "";
 }
@@ -701,8 +708,8 @@ int main(int argc, char** argv) {
   } catch (const failure& f) {
     warn(f.message);
     status = f.status;
-  } catch (const std::bad_alloc&) {
-    warn(lang == 1 ? "memoire insuffisante pour ces tables" : "not enough memory for these tables");
+  } catch (const std::bad_alloc&) {  // the tables, their copies and the output texts
+    warn(say(msg::no_memory, lang));
     status = status_stopped;
   }
   finish_run(status == status_normal);

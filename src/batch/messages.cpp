@@ -80,6 +80,7 @@ const bilingual and_removed{"; ancien(s) fichier(s) d'une autre execution suppri
 const bilingual wrote{"{1} fichiers ecrits dans {2}: {3}", "wrote {1} files in {2}: {3}"};
 const bilingual stopped{"le calcul s'est arrete: {1}", "the computation stopped: {1}"};
 const bilingual paused{"le calcul ne peut continuer: {1}", "the computation cannot go on: {1}"};
+const bilingual no_memory{"memoire insuffisante pour ces tables", "not enough memory for these tables"};
 const bilingual variance_zero{"la variable explicative \"{1}\" a une variance nulle",
                               "the explanatory variable \"{1}\" has zero variance"};
 const bilingual negative_value{

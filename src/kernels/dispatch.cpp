@@ -52,9 +52,9 @@ const kernel_set& active_kernel_set() {
   return set;
 }
 
-void produit(const double* a, const double* b, double* c, const int& nr, const int& nk,
-             const int& nc, const int& mdim) {
-  active_kernel_set().produit(a, b, c, nr, nk, nc, mdim);
+void produit(const double* a, const int& lda, const double* b, const int& ldb, double* c,
+             const int& ldc, const int& nr, const int& nk, const int& nc) {
+  active_kernel_set().produit(a, lda, b, ldb, c, ldc, nr, nk, nc);
 }
 
 void gaussj(double* a, const int& n, const int& ld) { active_kernel_set().gaussj(a, n, ld); }

@@ -14,8 +14,8 @@
 #endif
 
 #define CANORDO_KERNEL_DECLARATIONS                                                          \
-  void produit(const double* a, const double* b, double* c, const int& nr, const int& nk,   \
-               const int& nc, const int& mdim);                                              \
+  void produit(const double* a, const int& lda, const double* b, const int& ldb, double* c, \
+               const int& ldc, const int& nr, const int& nk, const int& nc);                 \
   void gaussj(double* a, const int& n, const int& ld);                                       \
   bool gaussj_try(double* a, const int& n, const int& ld, int* unpivoted);                   \
   void tred2(double* a, const int& n, const int& ld, double* d, double* e);                  \
@@ -40,8 +40,8 @@ CANORDO_KERNEL_DECLARATIONS
 // One set of kernels, with the interfaces of the program's kernels.
 struct kernel_set {
   const char* name;
-  void (*produit)(const double*, const double*, double*, const int&, const int&, const int&,
-                  const int&);
+  void (*produit)(const double*, const int&, const double*, const int&, double*, const int&,
+                  const int&, const int&, const int&);
   void (*gaussj)(double*, const int&, const int&);
   bool (*gaussj_try)(double*, const int&, const int&, int*);
   void (*tred2)(double*, const int&, const int&, double*, double*);

@@ -6,16 +6,16 @@
 #include "kernels/matrix.h"
 
 // produit: C = A B.
-//   a [in]   nr x nk, leading dimension mdim
-//   b [in]   nk x nc, leading dimension mdim
-//   c [out]  nr x nc, leading dimension mdim; must not be a or b. Only this block is
+//   a [in]   nr x nk, leading dimension lda
+//   b [in]   nk x nc, leading dimension ldb
+//   c [out]  nr x nc, leading dimension ldc; must not be a or b. Only this block is
 //            written: with nk <= 0 it is all zeros, with nr <= 0 or nc <= 0 nothing is.
 namespace plain {
 
-void produit(const double* a, const double* b, double* c, const int& nr, const int& nk,
-             const int& nc, const int& mdim) {
-  cmat A{a, mdim}, B{b, mdim};
-  mat C{c, mdim};
+void produit(const double* a, const int& lda, const double* b, const int& ldb, double* c,
+             const int& ldc, const int& nr, const int& nk, const int& nc) {
+  cmat A{a, lda}, B{b, ldb};
+  mat C{c, ldc};
   for (int i = 1; i <= nr; ++i)
     for (int j = 1; j <= nc; ++j) {
       // Each product is rounded before it is added (the build forbids fused

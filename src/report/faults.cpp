@@ -79,6 +79,12 @@ void stop_on_fault(int iout, int lang, const fault& f) {
                  {f.variable, f.value});
       stop_run(nullptr, status_stopped);
     case fault_kind::bad_counts:
+    // The console's kernels stop or pause through the run policy, and its workspace is
+    // had before the dialogue: these come only from the whole-analysis function.
+    case fault_kind::out_of_memory:
+    case fault_kind::singular_matrix:
+    case fault_kind::ql_no_convergence:
+    case fault_kind::svd_no_convergence:
     case fault_kind::none:
       break;
   }

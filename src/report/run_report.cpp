@@ -52,7 +52,8 @@ void analysis(const bilingual& banner, int kind, int& naxes, const double* a, in
               const run_settings& s, workspace& w) {
   text_line(s.iout, {pick(banner, s.lang)});
   int positive = 0;
-  const fault f = analyse(s.method, s.eigmethod, s.scaling, kind, n, p, a, naxes, positive, w);
+  const fault f = analyse(s.method, s.eigmethod, s.scaling, kind, n, p, a, naxes, positive, w,
+                          kernel_failures::through_policy);
   if (f) stop_on_fault(s.iout, s.lang, f);
   eigen_report(s.iout, s.lang, s.method, kind, positive, naxes, w.eigval, w.work, w.total,
                w.eigsum);

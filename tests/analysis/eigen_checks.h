@@ -93,9 +93,10 @@ inline void run_eigen(analysed& a, const call& c) {
   release_report();
   a.naxes = c.naxes;
   int positive = 0;
-  const fault f = eigen(a.n, a.p, ld, c.eigmethod, c.method, a.order.data(), a.naxes, positive,
-                        a.d.data(), a.eigval.data(), a.sqrtval.data(), a.u.data(), a.ul.data(),
-                        a.offdiag.data(), a.z.data(), a.work.data(), a.eigsum);
+  const fault f = eigen(a.n, a.p, c.eigmethod, c.method, a.order.data(), a.naxes, positive,
+                        a.d.data(), ld, a.eigval.data(), a.sqrtval.data(), a.u.data(), ld,
+                        a.ul.data(), ld, a.offdiag.data(), a.z.data(), ld, a.work.data(),
+                        a.eigsum, kernel_failures::through_policy);
   if (f) stop_on_fault(report_channel, c.lang, f);
   eigen_report(report_channel, c.lang, c.method, c.kind, positive, a.naxes, a.eigval.data(),
                a.work.data(), c.total, a.eigsum);

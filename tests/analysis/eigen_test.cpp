@@ -16,6 +16,7 @@
 #include "analysis/eigen_checks.h"
 #include "kernels/svd.h"
 #include "analysis/transrda.h"
+#include "support/recording_policy.h"
 #include "support/run_program.h"
 #include "support/test_support.h"
 
@@ -66,7 +67,7 @@ analysed centred(const std::vector<std::vector<double>>& rows) {
     for (int j = 1; j <= a.p; ++j) a.D(i, j) = rows[i - 1][j - 1];
   double total = 0.0;
   const int m = 0;
-  transrda(a.n, a.p, m, ld, a.d.data(), x.data(), total, colsum.data(), colsumsq.data(),
+  transrda(a.n, a.p, m, a.d.data(), ld, x.data(), ld, total, colsum.data(), colsumsq.data(),
            colmean.data(), colsd.data());
   return a;
 }
@@ -562,6 +563,56 @@ TEST(eigen, a_negative_eigenvalue_of_the_tall_case_does_not_stop_the_run) {
   EXPECT_EQ(a.naxes, 2);
   EXPECT_EQ(a.val(3), -1.9762134755468754e-4);
   EXPECT_EQ(a.order[2], 1);
+}
+
+// A decomposition that does not converge (a value that is not a number keeps every
+// off-diagonal element from becoming negligible): through the run policy the QL
+// iteration stops the run and the decomposition pauses; as faults, eigen returns at once
+// and the policy is never reached, on both routes and in both shapes.
+TEST(eigen, a_decomposition_that_does_not_converge_stops_pauses_or_is_a_fault) {
+  for (int eigmethod : {householder, svd})
+    for (bool wide : {false, true}) {
+      const std::string what = std::string(eigmethod == householder ? "householder" : "svd") +
+                               (wide ? ", wide" : ", tall");
+      const int n = wide ? 3 : 5, p = wide ? 5 : 3;
+      const auto table = [&] {
+        analysed a(n, p);
+        for (int i = 1; i <= n; ++i)
+          for (int j = 1; j <= p; ++j) a.D(i, j) = (i * 7 + j * 3) % 5 - 2.0;
+        a.D(2, 2) = std::numeric_limits<double>::quiet_NaN();
+        a.naxes = 2;
+        return a;
+      };
+      const auto call = [&](analysed& a, kernel_failures how) {
+        int positive = 0;
+        return eigen(a.n, a.p, eigmethod, 1, a.order.data(), a.naxes, positive, a.d.data(), ld,
+                     a.eigval.data(), a.sqrtval.data(), a.u.data(), ld, a.ul.data(), ld,
+                     a.offdiag.data(), a.z.data(), ld, a.work.data(), a.eigsum, how);
+      };
+      {
+        recording_policy policy(true);
+        analysed a = table();
+        if (eigmethod == householder) {
+          try {
+            call(a, kernel_failures::through_policy);
+            ADD_FAILURE() << what << ": no stop";
+          } catch (const run_stopped& s) {
+            EXPECT_EQ(s.message, "Too many iterations in TQLI") << what;
+          }
+        } else {
+          EXPECT_THROW(call(a, kernel_failures::through_policy), run_paused) << what;
+          EXPECT_EQ(policy.pauses(), std::vector<std::string>{"No convergence in svdcmp"}) << what;
+        }
+      }
+      recording_policy policy(true);
+      analysed a = table();
+      fault f;
+      EXPECT_NO_THROW(f = call(a, kernel_failures::as_faults)) << what;
+      EXPECT_EQ(f.kind, eigmethod == householder ? fault_kind::ql_no_convergence
+                                                 : fault_kind::svd_no_convergence)
+          << what;
+      EXPECT_TRUE(policy.pauses().empty()) << what;
+    }
 }
 
 }  // namespace

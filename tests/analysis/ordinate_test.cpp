@@ -10,10 +10,14 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <random>
 #include <thread>
 #include <vector>
 
 #include "analysis/ordination_model.h"
+#include "analysis/regression.h"
+#include "analysis/steps.h"
+#include "analysis/workspace.h"
 #include "support/fixture_table.h"
 #include "support/test_support.h"
 
@@ -79,13 +83,31 @@ void expect_values(const std::vector<double>& got, const std::vector<double>& wa
     EXPECT_NEAR(got[j], want[j], 1e-10 * std::fabs(want[0])) << what << " " << j + 1;
 }
 
-TEST(ordinate, every_method_route_and_scaling_agrees_with_the_model) {
+// The dune table, and two of its parts whose arrays take other shapes in a workspace
+// shaped to the data: a wide one (4 sites, 6 species) and a tall one with more
+// explanatory variables than species (2 species; the two variables and their product).
+std::vector<std::pair<std::string, model::table>> shapes() {
   const model::table t = dunes();
+  model::table wide = t, tall = t;
+  wide.n = 4;
+  wide.y.assign(t.y.begin() + 2, t.y.begin() + 6);
+  wide.x.assign(t.x.begin() + 2, t.x.begin() + 6);
+  tall.p = 2;
+  tall.m = 3;
+  for (int i = 0; i < t.n; ++i) {
+    tall.y[i] = {t.y[i][2], t.y[i][4]};
+    tall.x[i].push_back(t.x[i][0] * t.x[i][1]);
+  }
+  return {{"dunes", t}, {"4 sites of dunes", wide}, {"2 species of dunes, m = 3", tall}};
+}
+
+TEST(ordinate, every_method_route_and_scaling_agrees_with_the_model) {
+  for (const auto& [name, t] : shapes()) {
   const columns c = from_table(t);
   for (int method : {1, 2})
     for (int eigmethod : {1, 2})
       for (int scaling : {1, 2}) {
-        const std::string what = "method " + std::to_string(method) + ", eigen " +
+        const std::string what = name + ", method " + std::to_string(method) + ", eigen " +
                                  std::to_string(eigmethod) + ", scaling " +
                                  std::to_string(scaling);
         const ordination_result r = ordinate(input_of(c, method, eigmethod, 3, scaling));
@@ -128,6 +150,7 @@ TEST(ordinate, every_method_route_and_scaling_agrees_with_the_model) {
           EXPECT_EQ(a.eigsum, s) << which;
         }
       }
+  }
 }
 
 // The faults come back as values, with no message and no end of the run.
@@ -172,6 +195,26 @@ TEST(ordinate, refused_data_come_back_as_faults) {
     EXPECT_EQ(r.refused.variable, t.variable) << t.what;
     EXPECT_EQ(r.refused.what, t.overflowed) << t.what;
   }
+}
+
+// Arrays of 2^44 values each, beyond any address space: a fault, before y is read.
+TEST(ordinate, arrays_beyond_any_memory_come_back_as_a_fault) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer ends the process on an allocation that large";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the address sanitizer ends the process on an allocation that large";
+#endif
+#endif
+  const std::vector<double> y{1};
+  ordination_input in;
+  in.n = in.p = 1 << 22;
+  in.y = y.data();
+  in.ldy = in.n;
+  const ordination_result r = ordinate(in);
+  EXPECT_EQ(r.refused.kind, fault_kind::out_of_memory);
+  EXPECT_TRUE(r.qbar.empty());
+  EXPECT_FALSE(r.has_residual);
 }
 
 // The fixture tables as the engine's input, with column drop_x (from 1) of x left out.
@@ -266,6 +309,79 @@ TEST(ordinate, two_analyses_at_once_give_the_bits_of_one) {
       EXPECT_TRUE(same_bits(rda_both, rda_alone)) << "eigen " << eigmethod << ", round " << round;
       EXPECT_TRUE(same_bits(cca_both, cca_alone)) << "eigen " << eigmethod << ", round " << round;
     }
+  }
+}
+
+// The n x cols block of a (leading dimension ld) equals got (leading dimension rows),
+// bit for bit.
+void expect_same_bits(const std::vector<double>& got, const double* a, int rows, int cols,
+                      int ld, const std::string& what) {
+  ASSERT_EQ(got.size(), static_cast<std::size_t>(rows) * cols) << what;
+  if (got.empty()) return;
+  for (int j = 0; j < cols; ++j)
+    EXPECT_EQ(std::memcmp(got.data() + static_cast<std::size_t>(j) * rows,
+                          a + static_cast<std::size_t>(j) * ld, rows * sizeof(double)),
+              0)
+        << what << ", column " << j + 1;
+}
+
+// Where the numbers are stored does not change them: ordinate(), in arrays shaped to the
+// data, gives the bits of the console's steps in a workspace at a capacity (100) for
+// every array, on tall, wide and square tables, with more explanatory variables than
+// species too, by both methods, both routes and both scalings.
+TEST(ordinate, arrays_shaped_to_the_data_give_the_bits_of_a_workspace_at_capacity) {
+  constexpr int capacity = 100;
+  static workspace w;
+  if (!w.storage && !workspace_allocate(w, capacity)) FAIL() << "no workspace";
+  std::mt19937 random(7);
+  const struct {
+    int n, p, m;
+  } shapes[] = {{12, 5, 7}, {6, 15, 3}, {9, 9, 2}, {30, 4, 2}, {5, 40, 4}, {8, 3, 0}};
+  for (const auto& shape : shapes) {
+    const int n = shape.n, p = shape.p, m = shape.m;
+    columns c{n, p, m, std::vector<double>(n * p), std::vector<double>(n * m)};
+    for (double& v : c.y) v = double(random() % 6);
+    for (int i = 0; i < n; ++i) c.y[i] += 1;  // no empty row
+    for (int j = 0; j < p; ++j) c.y[j * n] += 1;  // no empty column
+    for (double& v : c.x) v = double(random() % 1000) / 100;
+    for (int method : {1, 2})
+      for (int eigmethod : {1, 2})
+        for (int scaling : {1, 2}) {
+          const std::string what = std::to_string(n) + " x " + std::to_string(p) + ", m " +
+                                   std::to_string(m) + ", method " + std::to_string(method) +
+                                   ", eigen " + std::to_string(eigmethod) + ", scaling " +
+                                   std::to_string(scaling);
+          const ordination_result r = ordinate(input_of(c, method, eigmethod, 3, scaling));
+          ASSERT_FALSE(r.refused) << what;
+
+          for (int j = 0; j < p; ++j) std::copy_n(&c.y[j * n], n, w.y + j * capacity);
+          for (int k = 0; k < m; ++k) std::copy_n(&c.x[k * n], n, w.x + k * capacity);
+          ASSERT_FALSE(prepare(method, n, p, m, w)) << what;
+          expect_same_bits(r.qbar, w.qbar, n, p, capacity, what + ": Q-bar");
+          std::vector<int> left_out;
+          const int kept =
+              regression_leaving_out(n, p, m, w, left_out, [](const std::vector<int>&) {});
+          int maxcanon = 0, maxnoncanon = 0;
+          axis_counts(method, n, p, m, maxcanon, maxnoncanon);
+          const axis_set* sets[] = {&r.canonical, &r.residual};
+          for (int kind : {1, 2}) {
+            if (kind == 1 && kept == 0) continue;
+            const axis_set& a = *sets[kind - 1];
+            const std::string which = what + (kind == 1 ? ", canonical" : ", residual");
+            int naxes = kind == 1 ? maxcanon : maxnoncanon, positive = 0;
+            const double* analysed = kind == 1 ? w.yhat : w.yres;
+            ASSERT_FALSE(analyse(method, eigmethod, scaling, kind, n, p, analysed, naxes,
+                                 positive, w, kernel_failures::through_policy))
+                << which;
+            ASSERT_EQ(a.naxes, naxes) << which;
+            expect_same_bits(a.eigval, w.eigval, naxes, 1, naxes, which + ": eigenvalues");
+            expect_same_bits(a.species, method == 1 ? w.u : w.f, p, naxes, capacity,
+                             which + ": species");
+            const double* sites = kind == 2 ? w.z : method == 1 ? w.f : w.inverse;
+            expect_same_bits(a.sites, sites, n, naxes, capacity, which + ": sites");
+            if (kind == 1) expect_same_bits(a.sites_lc, w.z, n, naxes, capacity, which + ": lc");
+          }
+        }
   }
 }
 

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "analysis/prep_checks.h"
+#include "support/recording_policy.h"
 #include "report/prep_report.h"
 #include "analysis/transcca.h"
 #include "analysis/transrda.h"
@@ -30,12 +32,14 @@ using prep_checks::mdim;
 // The preparation of the method, as the driver runs it.
 void prepare(workspace& w, int method, int n, int p, int m) {
   if (method == 1) {
-    ASSERT_FALSE(transrda(n, p, m, mdim, w.y, w.x, w.total, w.colsum, w.colsumsq, w.colmean,
-                          w.colsd));
-    complete_rda(n, p, mdim, w.y, w.qbar, w.total, w.total_ss, w.rowweight, w.sqrtrowweight);
+    ASSERT_FALSE(transrda(n, p, m, w.y, mdim, w.x, mdim, w.total, w.colsum, w.colsumsq,
+                          w.colmean, w.colsd));
+    complete_rda(n, p, w.y, mdim, w.qbar, mdim, w.total, w.total_ss, w.rowweight,
+                 w.sqrtrowweight);
   } else {
-    ASSERT_FALSE(transcca(n, p, m, mdim, w.y, w.qbar, w.x, w.rowsum, w.rowweight, w.colweight,
-                          w.grandtotal, w.total, w.colsum, w.colsumsq, w.colmean, w.colsd));
+    ASSERT_FALSE(transcca(n, p, m, w.y, mdim, w.qbar, mdim, w.x, mdim, w.rowsum, w.rowweight,
+                          w.colweight, w.grandtotal, w.total, w.colsum, w.colsumsq, w.colmean,
+                          w.colsd));
     complete_cca(n, p, w.rowweight, w.sqrtrowweight, w.invsqrtrowweight, w.colweight,
                  w.sqrtcolweight, w.invsqrtcolweight);
   }
@@ -218,6 +222,25 @@ TEST(regression, negative_m_stops_in_the_inversion) {
   prepare(w, 1, 3, 1, 0);
   EXPECT_EXIT(regression(3, 1, -1, w), testing::ExitedWithCode(3),
               "^STOP illogical nn in Gaussj\\. statement executed\n$");
+}
+
+// An X'DX holding a value that is not a number (which the preparation's checks keep out
+// of a run): the form without pauses refuses it as a fault, without reaching the run
+// policy and before the inversion, whose pivot search could pause on it.
+TEST(regression, without_pauses_a_value_that_is_not_a_number_is_refused) {
+  workspace& w = fresh_workspace();
+  const int n = static_cast<int>(sites.size());
+  load(w, 4, 2, sites);
+  prepare(w, 1, n, 4, 2);
+  at(w.x, 2, 1) = std::numeric_limits<double>::quiet_NaN();
+  recording_policy policy(true);
+  std::vector<int> left_out;
+  int kept = -1;
+  fault f;
+  EXPECT_NO_THROW(f = regression_leaving_out_try(n, 4, 2, w, left_out, kept));
+  EXPECT_EQ(f.kind, fault_kind::singular_matrix);
+  EXPECT_TRUE(policy.pauses().empty());
+  EXPECT_TRUE(left_out.empty());
 }
 
 }  // namespace

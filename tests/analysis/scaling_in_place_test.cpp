@@ -56,8 +56,9 @@ TEST(scalerda, leaves_the_printed_matrices_in_their_blocks) {
       fill(u, p, {{u1}, {u2}});
       std::vector<double> sqrtval = {root, mark}, sumsq(4, mark), lengths(4, mark),
                           fvar(4, mark), zvar(4, mark);
-      scalerda(n, p, ld, scaling, kind, naxes, qbar.data(), a.data(), sqrtval.data(), u.data(),
-               f.data(), z.data(), sumsq.data(), lengths.data(), fvar.data(), zvar.data());
+      scalerda(n, p, scaling, kind, naxes, qbar.data(), ld, a.data(), ld, sqrtval.data(),
+               u.data(), ld, f.data(), ld, z.data(), ld, sumsq.data(), lengths.data(),
+               fvar.data(), zvar.data());
       const bool two = scaling == 2;
       EXPECT_EQ(u(1, 1), two ? u1 * root : u1) << what;
       EXPECT_EQ(u(2, 1), two ? u2 * root : u2) << what;
@@ -96,9 +97,9 @@ TEST(scalecca, keeps_u_and_fills_only_the_blocks_in_use) {
       fill(u, p, {{u1}, {u2}});
       const array u_before = u;
       std::vector<double> sqrtval = {root, mark};
-      scalecca(n, p, ld, scaling, kind, naxes, qbar.data(), a.data(), invr.data(), invc.data(),
-               sqrtval.data(), u.data(), uhat.data(), ul.data(), species.data(), sites.data(),
-               z.data());
+      scalecca(n, p, scaling, kind, naxes, qbar.data(), ld, a.data(), ld, invr.data(),
+               invc.data(), sqrtval.data(), u.data(), ld, uhat.data(), ld, ul.data(), ld,
+               species.data(), ld, sites.data(), ld, z.data(), ld);
       EXPECT_EQ(u.a, u_before.a) << what << ": U changed";
       const bool one = scaling == 1;
       // ul = U Lambda^(-1/2), by division; U^ = qbar ul, from qbar in both kinds.

@@ -25,8 +25,9 @@ using prep_checks::mdim;
 
 // The preparation and the intermediate matrices of its report.
 fault prepare(workspace& w, int n, int p, int m, int printlevel = 0, int lang = 2) {
-  const fault f = transcca(n, p, m, mdim, w.y, w.qbar, w.x, w.rowsum, w.rowweight, w.colweight,
-                           w.grandtotal, w.total, w.colsum, w.colsumsq, w.colmean, w.colsd);
+  const fault f = transcca(n, p, m, w.y, mdim, w.qbar, mdim, w.x, mdim, w.rowsum, w.rowweight,
+                           w.colweight, w.grandtotal, w.total, w.colsum, w.colsumsq, w.colmean,
+                           w.colsd);
   if (!f) report_cca_matrices(report_channel, lang, printlevel, n, p, m, mdim, w.qbar, w.x);
   return f;
 }

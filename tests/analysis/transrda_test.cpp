@@ -25,15 +25,16 @@ using prep_checks::mdim;
 
 // The preparation and the intermediate matrices of its report.
 fault prepare(workspace& w, int n, int p, int m, int printlevel = 0, int lang = 2) {
-  const fault f = transrda(n, p, m, mdim, w.y, w.x, w.total, w.colsum, w.colsumsq, w.colmean,
-                           w.colsd);
+  const fault f = transrda(n, p, m, w.y, mdim, w.x, mdim, w.total, w.colsum, w.colsumsq,
+                           w.colmean, w.colsd);
   if (!f) report_rda_matrices(report_channel, lang, printlevel, n, p, m, mdim, w.y, w.x);
   return f;
 }
 
 // The completion and the total line.
 void complete(workspace& w, int n, int p, int lang = 2) {
-  complete_rda(n, p, mdim, w.y, w.qbar, w.total, w.total_ss, w.rowweight, w.sqrtrowweight);
+  complete_rda(n, p, w.y, mdim, w.qbar, mdim, w.total, w.total_ss, w.rowweight,
+               w.sqrtrowweight);
   report_rda_total(report_channel, lang, w.total_ss, w.total);
 }
 

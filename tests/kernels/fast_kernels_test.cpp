@@ -107,9 +107,9 @@ matrix cross_product(const matrix& d, int ld) {
   const int order = wide ? d.m : d.n;
   matrix c = storage(order, order, ld);
   if (wide)
-    plain::produit(d.a.data(), z.a.data(), c.data(), d.m, d.n, d.m, ld);
+    plain::produit(d.a.data(), ld, z.a.data(), ld, c.data(), ld, d.m, d.n, d.m);
   else
-    plain::produit(z.a.data(), d.a.data(), c.data(), d.n, d.m, d.n, ld);
+    plain::produit(z.a.data(), ld, d.a.data(), ld, c.data(), ld, d.n, d.m, d.n);
   return c;
 }
 
@@ -152,15 +152,43 @@ std::vector<table_case> capacity_tables() {
           {"rank 50 of 500 x 500", low_rank(500, 500, 50, 500)}};
 }
 
+// The rows x cols block of x in new storage of leading dimension ld, the rest the marker.
+matrix relaid(const matrix& x, int rows, int cols, int ld) {
+  matrix y = storage(rows, cols, ld);
+  for (int j = 1; j <= cols; ++j)
+    for (int i = 1; i <= rows; ++i) y(i, j) = x(i, j);
+  return y;
+}
+
 void check_produit(const matrix& a, const matrix& b, int nr, int nk, int nc,
                    const std::string& what) {
   const int ld = a.ld;
   matrix want = storage(ld, ld, ld);
-  plain::produit(a.a.data(), b.a.data(), want.data(), nr, nk, nc, ld);
+  plain::produit(a.a.data(), ld, b.a.data(), ld, want.data(), ld, nr, nk, nc);
   for (const kernel_set& k : kernel_sets()) {
     matrix got = storage(ld, ld, ld);
-    k.produit(a.a.data(), b.a.data(), got.data(), nr, nk, nc, ld);
+    k.produit(a.a.data(), ld, b.a.data(), ld, got.data(), ld, nr, nk, nc);
     EXPECT_SAME_BITS(want.a, got.a, ld, k.name << " produit, " << what);
+  }
+  // A, B and C each at its own leading dimension, tight to its rows or odd and larger:
+  // the same bits in the block of C, in the plain loop and every set, and nothing written
+  // outside it.
+  const struct {
+    int a, b, c;
+  } leads[] = {{nr, nk, nr}, {nr + 3, nk + 1, nr + 2}};
+  std::vector<kernel_set> sets = kernel_sets();
+  sets.insert(sets.begin(), plain_kernel_set());
+  for (const auto& l : leads) {
+    const int lda = std::max(1, l.a), ldb = std::max(1, l.b), ldc = std::max(1, l.c);
+    const matrix sa = relaid(a, nr, nk, lda), sb = relaid(b, nk, nc, ldb);
+    const matrix block = relaid(want, nr, nc, ldc);
+    for (const kernel_set& k : sets) {
+      matrix got = storage(nr, nc, ldc);
+      k.produit(sa.a.data(), lda, sb.a.data(), ldb, got.data(), ldc, nr, nk, nc);
+      EXPECT_SAME_BITS(block.a, got.a, ldc,
+                       k.name << " produit at lda " << lda << ", ldb " << ldb << ", ldc " << ldc
+                              << ", " << what);
+    }
   }
 }
 
@@ -286,7 +314,7 @@ TEST(fast_kernels, gaussj_matches_the_plain_loop) {
     const matrix x = random_table(rows, n, ld);
     matrix c = storage(n, n, ld);
     const matrix xt = transposed(x, ld);
-    plain::produit(xt.a.data(), x.a.data(), c.data(), n, rows, n, ld);
+    plain::produit(xt.a.data(), ld, x.a.data(), ld, c.data(), ld, n, rows, n);
     cases.push_back(c);
   }
   // Ties between candidate pivots: the last one in row order must win.
@@ -358,7 +386,7 @@ TEST(fast_kernels, gaussj_above_order_512) {
       }
       // ||C X - I|| / (||C|| ||X|| n eps), with the product already checked above.
       matrix cx = storage(n, n, ld);
-      k.produit(c.data(), got.data(), cx.data(), n, n, n, ld);
+      k.produit(c.data(), ld, got.data(), ld, cx.data(), ld, n, n, n);
       for (int i = 1; i <= n; ++i) cx(i, i) -= 1.0;
       double r = 0.0, nc = 0.0, nx = 0.0;
       for (int j = 1; j <= n; ++j)

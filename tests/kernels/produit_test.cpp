@@ -10,12 +10,18 @@ namespace {
 
 using kernel_checks::matrix;
 
+using kernel_checks::ld;
+
 constexpr double untouched = -99.0;
 
-TEST(produit, writes_exactly_the_product_block_at_any_leading_dimension) {
-  // (1 2 3; 4 5 6) (7 8; 9 10; 11 12) = (58 64; 139 154)
-  for (int mdim : {3, 100, 500}) {
-    matrix a(2, 3, mdim), b(3, 2, mdim), c(mdim, mdim, mdim);
+TEST(produit, writes_exactly_the_product_block_at_any_leading_dimensions) {
+  // (1 2 3; 4 5 6) (7 8; 9 10; 11 12) = (58 64; 139 154), with A, B and C each at its own
+  // leading dimension: tight, larger and different, the capacities.
+  const struct {
+    int lda, ldb, ldc;
+  } leads[] = {{2, 3, 2}, {3, 5, 7}, {7, 3, 4}, {100, 100, 100}, {500, 500, 500}};
+  for (const auto& l : leads) {
+    matrix a(2, 3, l.lda), b(3, 2, l.ldb), c(l.ldc, 4, l.ldc);
     int v = 1;
     for (int i = 1; i <= 2; ++i)
       for (int k = 1; k <= 3; ++k) a(i, k) = v++;
@@ -23,13 +29,14 @@ TEST(produit, writes_exactly_the_product_block_at_any_leading_dimension) {
       for (int j = 1; j <= 2; ++j) b(k, j) = v++;
     for (double& x : c.a) x = untouched;
 
-    produit(a.data(), b.data(), c.data(), 2, 3, 2, mdim);
+    produit(a.data(), l.lda, b.data(), l.ldb, c.data(), l.ldc, 2, 3, 2);
 
     const double want[2][2] = {{58, 64}, {139, 154}};
-    for (int i = 1; i <= mdim; ++i)
-      for (int j = 1; j <= mdim; ++j)
+    for (int i = 1; i <= l.ldc; ++i)
+      for (int j = 1; j <= 4; ++j)
         EXPECT_EQ(c(i, j), i <= 2 && j <= 2 ? want[i - 1][j - 1] : untouched)
-            << "mdim " << mdim << " at (" << i << ", " << j << ")";
+            << "lda " << l.lda << ", ldb " << l.ldb << ", ldc " << l.ldc << " at (" << i << ", "
+            << j << ")";
   }
 }
 
@@ -40,15 +47,15 @@ TEST(produit, empty_sizes) {
 
   // No inner terms: the nr x nc block becomes 0 and nothing else is written.
   for (double& x : c.a) x = untouched;
-  produit(a.data(), b.data(), c.data(), 2, 0, 3, kernel_checks::ld);
+  produit(a.data(), ld, b.data(), ld, c.data(), ld, 2, 0, 3);
   for (int i = 1; i <= 4; ++i)
     for (int j = 1; j <= 4; ++j)
       EXPECT_EQ(c(i, j), i <= 2 && j <= 3 ? 0.0 : untouched) << "(" << i << ", " << j << ")";
 
   // No rows or no columns: nothing is written.
   for (double& x : c.a) x = untouched;
-  produit(a.data(), b.data(), c.data(), 0, 4, 4, kernel_checks::ld);
-  produit(a.data(), b.data(), c.data(), 4, 4, 0, kernel_checks::ld);
+  produit(a.data(), ld, b.data(), ld, c.data(), ld, 0, 4, 4);
+  produit(a.data(), ld, b.data(), ld, c.data(), ld, 4, 4, 0);
   for (double x : c.a) EXPECT_EQ(x, untouched);
 }
 
@@ -74,7 +81,7 @@ TEST(produit, rounds_each_product_then_adds_in_ascending_k) {
       a(1, k) = t.a[k - 1];
       b(k, 1) = t.b[k - 1];
     }
-    produit(a.data(), b.data(), c.data(), 1, 3, 1, kernel_checks::ld);
+    produit(a.data(), ld, b.data(), ld, c.data(), ld, 1, 3, 1);
     EXPECT_EQ(c(1, 1), t.want) << t.what;
   }
 }

@@ -28,7 +28,7 @@ std::vector<double> analyse(const matrix& table) {
   for (int j = 1; j <= n; ++j)
     for (int i = 1; i <= m; ++i) t(j, i) = table(i, j);
   matrix c(n, n, ld);
-  produit(t.data(), table.a.data(), c.data(), n, m, n, ld);
+  produit(t.data(), ld, table.a.data(), ld, c.data(), ld, n, m, n);
   matrix inverse = c;
   gaussj(inverse.data(), n, ld);
   matrix z = c;
