@@ -1,5 +1,7 @@
 #include "batch/outfiles.h"
 
+#include "textio/channels.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -27,25 +29,10 @@ int lock_fd = -1;
 char created[max_folders][max_path];  // folders made by make_folder, outermost first
 volatile sig_atomic_t created_count = 0;
 
-// The signals that end the process unless handled; those of the program's own faults
-// are left to the channels' handler (the temporaries they leave are named for removal
-// by the next run).
-sigset_t ending_signals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int s : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2, SIGPOLL, SIGPROF, SIGVTALRM,
-                SIGXCPU,
-#ifdef SIGPWR
-                SIGPWR,
-#endif
-#ifdef SIGSTKFLT
-                SIGSTKFLT,
-#endif
-       })
-    sigaddset(&set, s);
-  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(&set, s);
-  return set;
-}
+// The signals that end the process unless handled, as the channels handle them; those
+// of the program's own faults are left to the channels' handler (the temporaries they
+// leave are named for removal by the next run).
+sigset_t ending_signals() { return ending_signal_set(); }
 
 // Blocks every ending signal for its scope, so that the handler never sees the storage
 // above half changed.

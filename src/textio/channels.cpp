@@ -284,6 +284,8 @@ void handle(int sig, const struct sigaction& sa, bool always) {
 
 in_channel& input_channel(int ch) { return ch == unit_data ? datafile : keyboard; }
 
+const sigset_t& ending_signal_set() { return ending_signals; }
+
 void channels_init() {
   open_missing_standard_streams();
 

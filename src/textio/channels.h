@@ -10,6 +10,8 @@
 // channels only give it the means: end_run, the standard error, the keyboard.
 #pragma once
 
+#include <signal.h>
+
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -38,6 +40,10 @@ void channels_init();
 // kernels' pool) inherit them blocked and every handler runs on the calling thread:
 // there, a handler never interrupts a channel's write from another thread.
 void with_ending_signals_blocked(void (*start)());
+
+// The asynchronous signals that end the process unless handled (hangup, interrupt, quit,
+// termination, timers, user and real-time signals...), as channels_init sets them.
+const sigset_t& ending_signal_set();
 
 // Report and dialogue output, all in complete lines.
 void text_line(int ch, std::initializer_list<item> items);
