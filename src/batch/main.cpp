@@ -442,18 +442,20 @@ targets plan_targets(const batch_options& o) {
   static const char* const table_names[] = {"eigenvalues.csv", "sites.csv", "species.csv", "biplot.csv",
                                             "summary.json"};
   targets t;
-  for (const char* name : table_names) t.files.push_back({in_folder(o.out, name), "", "", false});
-  auto add = [&](const char* name) {
-    t.files.push_back({in_folder(o.out, name), "", "", false});
+  auto add = [&](const std::string& path) {
+    output_file f;
+    f.path = path;
+    t.files.push_back(std::move(f));
     return t.files.size() - 1;
   };
-  t.tests = add("tests.csv");
-  t.tests_svg = add("tests.svg");
-  t.centroids = add("centroids.csv");
-  t.svg = add("biplot.svg");
-  t.scree = add("eigenvalues.svg");
+  for (const char* name : table_names) add(in_folder(o.out, name));
+  t.tests = add(in_folder(o.out, "tests.csv"));
+  t.tests_svg = add(in_folder(o.out, "tests.svg"));
+  t.centroids = add(in_folder(o.out, "centroids.csv"));
+  t.svg = add(in_folder(o.out, "biplot.svg"));
+  t.scree = add(in_folder(o.out, "eigenvalues.svg"));
   t.report = t.files.size();
-  if (!o.report.empty()) t.files.push_back({o.report, "", "", false});
+  if (!o.report.empty()) add(o.report);
   return t;
 }
 
@@ -597,23 +599,24 @@ int run_batch(const batch_options& o) {
   if (axes == 0) warn(say(msg::no_axes, lang));
   else if (!picture) warn(say(msg::no_picture, lang));
 
-  files[0].text = eigenvalues_csv(run);
-  files[1].text = sites_csv(run);
-  files[2].text = species_csv(run);
-  files[3].text = biplot_csv(run);
-  files[4].text = summary_json(run);
-  if (run.tested) files[plan.tests].text = tests_csv(run);
+  // Each text is made when its file is written (the tables of a large run are large).
+  files[0].make = [&] { return eigenvalues_csv(run); };
+  files[1].make = [&] { return sites_csv(run); };
+  files[2].make = [&] { return species_csv(run); };
+  files[3].make = [&] { return biplot_csv(run); };
+  files[4].make = [&] { return summary_json(run); };
+  if (run.tested) files[plan.tests].make = [&] { return tests_csv(run); };
   else files[plan.tests].remove = true;
   const bool centroids = !run.factors.empty() && run.m > 0 && o.compute != 2;
-  if (centroids) files[plan.centroids].text = centroids_csv(run);
+  if (centroids) files[plan.centroids].make = [&] { return centroids_csv(run); };
   else files[plan.centroids].remove = true;
   // The figures: the biplot of two axes, the scree plot, the tests' null distributions.
   const figure_data figures = figure_data_of(run, o.axis1, o.axis2);
-  if (picture) files[plan.svg].text = biplot_svg(figures);
+  if (picture) files[plan.svg].make = [&] { return biplot_svg(figures); };
   else files[plan.svg].remove = true;
-  if (axes > 0) files[plan.scree].text = eigenvalues_svg(figures);
+  if (axes > 0) files[plan.scree].make = [&] { return eigenvalues_svg(figures); };
   else files[plan.scree].remove = true;
-  if (run.tested) files[plan.tests_svg].text = tests_svg(figures);
+  if (run.tested) files[plan.tests_svg].make = [&] { return tests_svg(figures); };
   else files[plan.tests_svg].remove = true;
 
   if (!o.report.empty()) {

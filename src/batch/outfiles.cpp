@@ -439,8 +439,10 @@ bool write_all(std::vector<output_file>& files, const std::string& folder, std::
     }
     int fd = create_temporary(f, folder);
     if (fd < 0) return give_up(f.path, errno);
+    if (f.make) f.text = f.make();
     bool ok = write_text(fd, f.text.data(), f.text.size()) && ::fsync(fd) == 0;
     int err = errno;
+    if (f.make) std::string().swap(f.text);
     if (::close(fd) != 0 && ok) ok = false, err = errno;
     if (!ok) return give_up(f.path, err);
     f.written = true;

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ struct output_file {
   bool in_place = false;  // a device or a pipe: written into, never replaced (set by check_targets)
   bool remove = false;    // not written by this run: an old file of that name is removed
                           // (write_all then sets written when there was one)
+  // When set, makes the text when write_all comes to the file, which then lets it go:
+  // the run holds one output text at a time, not all of them.
+  std::function<std::string()> make;
 };
 
 // Removes the run's temporary files, lock file and new folders on every catchable signal
