@@ -3,8 +3,14 @@
 // in the baseline build. The library headers are included before the target changes, so
 // no inline function of theirs is compiled here for AVX2; the vector helpers of simd.h
 // are included after it, inside this set's namespace. Compiled only on x86-64 (see
-// fast.h); elsewhere this file is empty.
+// fast.h); elsewhere only the switch of wide_rotations.h is here, always off.
+//
+// On a processor that also has AVX-512F the rotations of the queue (fast_rotations.inc)
+// go through a copy of their loops compiled for it, with vectors of eight doubles: the
+// same operations on each element, twice as many lanes per instruction (the target adds
+// AVX-512F alone, still without fused multiply-add).
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cmath>
 
@@ -14,8 +20,11 @@
 #include "kernels/scratch.h"
 #include "kernels/svd.h"
 #include "kernels/threads.h"
+#include "kernels/wide_rotations.h"
 
 #if CANORDO_AVX2_SET
+
+#define CANORDO_WIDE_ROTATIONS 1
 
 // The kernels pass vectors only between inlined functions (see simd.h).
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -39,8 +48,55 @@ namespace fast_avx2 {
 
 #if defined(__clang__)
 #pragma clang attribute pop
+#pragma clang attribute push(__attribute__((target("avx2,avx512f"))), apply_to = function)
+#else
+#pragma GCC pop_options
+#pragma GCC push_options
+#pragma GCC target("avx2,avx512f")
+#endif
+
+namespace fast_avx2 {
+namespace {
+namespace rows_wide {
+typedef double rv __attribute__((vector_size(64)));
+typedef double rvu __attribute__((vector_size(64), aligned(8), may_alias));
+constexpr int rl = 8;
+__attribute__((always_inline)) inline rv rload(const double* p) {
+  return *reinterpret_cast<const rvu*>(p);
+}
+__attribute__((always_inline)) inline void rstore(double* p, const rv& x) {
+  *reinterpret_cast<rvu*>(p) = x;
+}
+__attribute__((always_inline)) inline rv rsplat(double x) { return rv{x, x, x, x, x, x, x, x}; }
+#include "kernels/fast_rotation_apply.inc"
+}  // namespace rows_wide
+
+}  // namespace
+}  // namespace fast_avx2
+
+#if defined(__clang__)
+#pragma clang attribute pop
 #else
 #pragma GCC pop_options
 #endif
+
+namespace fast_avx2 {
+namespace {
+bool install_wide() {
+  __builtin_cpu_init();
+  wide_apply = __builtin_cpu_supports("avx512f") ? &rows_wide::apply_range : nullptr;
+  return true;
+}
+[[maybe_unused]] const bool wide_installed = install_wide();
+}  // namespace
+}  // namespace fast_avx2
+
+bool wide_rotations_available() { return fast_avx2::wide_apply != nullptr; }
+void set_wide_rotations(bool on) { fast_avx2::wide_wanted.store(on); }
+
+#else  // CANORDO_AVX2_SET
+
+bool wide_rotations_available() { return false; }
+void set_wide_rotations(bool) {}
 
 #endif  // CANORDO_AVX2_SET
