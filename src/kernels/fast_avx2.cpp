@@ -3,10 +3,11 @@
 // in the baseline build. The library headers are included before the target changes, so
 // no inline function of theirs is compiled here for AVX2; the vector helpers of simd.h
 // are included after it, inside this set's namespace. Compiled only on x86-64 (see
-// fast.h); elsewhere only the switch of wide_rotations.h is here, always off.
+// fast.h); elsewhere only the switch of wide_vectors.h is here, always off.
 //
 // On a processor that also has AVX-512F the rotations of the queue (fast_rotations.inc)
-// go through a copy of their loops compiled for it, with vectors of eight doubles: the
+// and the fused passes of tred2's accumulation go through a copy of their loops compiled
+// for it, with vectors of eight doubles: the
 // same operations on each element, twice as many lanes per instruction (the target adds
 // AVX-512F alone, still without fused multiply-add).
 #include <algorithm>
@@ -20,11 +21,11 @@
 #include "kernels/scratch.h"
 #include "kernels/svd.h"
 #include "kernels/threads.h"
-#include "kernels/wide_rotations.h"
+#include "kernels/wide_vectors.h"
 
 #if CANORDO_AVX2_SET
 
-#define CANORDO_WIDE_ROTATIONS 1
+#define CANORDO_WIDE_VECTORS 1
 
 // The kernels pass vectors only between inlined functions (see simd.h).
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -69,6 +70,7 @@ __attribute__((always_inline)) inline void rstore(double* p, const rv& x) {
 }
 __attribute__((always_inline)) inline rv rsplat(double x) { return rv{x, x, x, x, x, x, x, x}; }
 #include "kernels/fast_rotation_apply.inc"
+#include "kernels/fast_accumulate_apply.inc"
 }  // namespace rows_wide
 
 }  // namespace
@@ -84,19 +86,21 @@ namespace fast_avx2 {
 namespace {
 bool install_wide() {
   __builtin_cpu_init();
-  wide_apply = __builtin_cpu_supports("avx512f") ? &rows_wide::apply_range : nullptr;
+  const bool has = __builtin_cpu_supports("avx512f");
+  wide_apply = has ? &rows_wide::apply_range : nullptr;
+  wide_accumulate = has ? &rows_wide::accumulate_blocks : nullptr;
   return true;
 }
 [[maybe_unused]] const bool wide_installed = install_wide();
 }  // namespace
 }  // namespace fast_avx2
 
-bool wide_rotations_available() { return fast_avx2::wide_apply != nullptr; }
-void set_wide_rotations(bool on) { fast_avx2::wide_wanted.store(on); }
+bool wide_vectors_available() { return fast_avx2::wide_apply != nullptr; }
+void set_wide_vectors(bool on) { fast_avx2::wide_wanted.store(on); }
 
 #else  // CANORDO_AVX2_SET
 
-bool wide_rotations_available() { return false; }
-void set_wide_rotations(bool) {}
+bool wide_vectors_available() { return false; }
+void set_wide_vectors(bool) {}
 
 #endif  // CANORDO_AVX2_SET

@@ -21,7 +21,7 @@
 #include "kernels/svd.h"
 #include "kernels/threads.h"
 #include "kernels/tridiag.h"
-#include "kernels/wide_rotations.h"
+#include "kernels/wide_vectors.h"
 
 namespace {
 
@@ -427,14 +427,15 @@ TEST(fast_kernels, match_the_plain_loops_with_several_threads) {
 
 namespace {
 
-// The queued rotations of tqli and svdcmp with the matrix at each position from a 64-byte
-// boundary (the rows before the first boundary take their own path), on a leading
+// tred2's accumulation and the queued rotations of tqli and svdcmp with the matrix at each
+// position from a 64-byte boundary (the rows before the first boundary take their own
+// path), on a leading
 // dimension that keeps every column at that position and on an odd one, with the wide
-// vectors of the AVX2 set on and off (wide_rotations.h), and with 1, 2, 7 and all threads.
+// vectors of the AVX2 set on and off (wide_vectors.h), and with 1, 2, 7 and all threads.
 // The orders are no multiple of the blocks of rows (16, 32) the application takes.
-struct wide_rotations_for_scope {
-  explicit wide_rotations_for_scope(bool on) { set_wide_rotations(on); }
-  ~wide_rotations_for_scope() { set_wide_rotations(true); }
+struct wide_vectors_for_scope {
+  explicit wide_vectors_for_scope(bool on) { set_wide_vectors(on); }
+  ~wide_vectors_for_scope() { set_wide_vectors(true); }
 };
 
 // x copied into storage whose element (1, 1) lies offset doubles past a 64-byte boundary;
@@ -451,11 +452,11 @@ struct placed {
   std::vector<double> values(std::size_t count) const { return {a, a + count}; }
 };
 
-TEST(fast_kernels, rotations_match_the_plain_loops_at_every_alignment_and_width) {
+TEST(fast_kernels, match_the_plain_loops_at_every_alignment_and_vector_width) {
   kernel_checks::reset_random();
   const int threads_all = kernel_threads();
   std::vector<bool> widths{false};
-  if (wide_rotations_available()) widths.push_back(true);
+  if (wide_vectors_available()) widths.push_back(true);
   for (int ld : {336, 337}) {
     const int n = 333;
     matrix s = storage(n, n, ld);
@@ -478,12 +479,18 @@ TEST(fast_kernels, rotations_match_the_plain_loops_at_every_alignment_and_width)
         for (int threads : {1, 2, 7, threads_all}) {
           // Every position on one thread, two of them on several.
           if (threads > 1 && offset != 3 && offset != 6) continue;
-          wide_rotations_for_scope width(wide);
+          wide_vectors_for_scope width(wide);
           kernel_threads_for_scope scope(threads);
           const std::string what = "ld " + std::to_string(ld) + ", offset " +
                                    std::to_string(offset) + (wide ? ", wide, " : ", ") +
                                    std::to_string(threads) + " threads";
           for (const kernel_set& k : kernel_sets()) {
+            placed x(s, offset);
+            std::vector<double> xd(ld, 3.5), xe(ld, 3.5);
+            k.tred2(x.a, n, ld, xd.data(), xe.data());
+            EXPECT_SAME_BITS(q.a, x.values(q.a.size()), ld, k.name << " tred2 Q, " << what);
+            EXPECT_SAME_BITS(d0, xd, ld, k.name << " tred2 d, " << what);
+            EXPECT_SAME_BITS(e0, xe, ld, k.name << " tred2 e, " << what);
             placed z(q, offset);
             std::vector<double> gd = d0, ge = e0;
             k.tqli(gd.data(), ge.data(), n, ld, z.a);
