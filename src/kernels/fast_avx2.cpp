@@ -7,9 +7,9 @@
 //
 // On a processor that also has AVX-512F the rotations of the queue (fast_rotations.inc)
 // and the fused passes of tred2's accumulation go through a copy of their loops compiled
-// for it, with vectors of eight doubles: the
-// same operations on each element, twice as many lanes per instruction (the target adds
-// AVX-512F alone, still without fused multiply-add).
+// for it, with vectors of eight doubles: the same operations on each element, twice as
+// many lanes per instruction (the target adds AVX-512F alone, still without fused
+// multiply-add). The copy is chosen once, at start-up (install_wide).
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
