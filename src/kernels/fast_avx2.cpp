@@ -5,11 +5,13 @@
 // are included after it, inside this set's namespace. Compiled only on x86-64 (see
 // fast.h); elsewhere only the switch of wide_vectors.h is here, always off.
 //
-// On a processor that also has AVX-512F the rotations of the queue (fast_rotations.inc)
-// and the fused passes of tred2's accumulation go through a copy of their loops compiled
-// for it, with vectors of eight doubles: the same operations on each element, twice as
-// many lanes per instruction (the target adds AVX-512F alone, still without fused
-// multiply-add). The copy is chosen once, at start-up (install_wide).
+// On a processor that also has AVX-512F and AVX-512VL the rotations of the queue
+// (fast_rotations.inc) and the fused passes of tred2's accumulation go through a copy of
+// their loops compiled for it, with vectors of eight doubles: the same operations on each
+// element, twice as many lanes per instruction; tred2's one-thread reduction pass keeps
+// its four-double vectors there and gains the 32 registers, where its eight columns'
+// operands no longer fit 16. The target adds AVX-512F and VL alone, still without fused
+// multiply-add. The copy is chosen once, at start-up (install_wide).
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -49,11 +51,11 @@ namespace fast_avx2 {
 
 #if defined(__clang__)
 #pragma clang attribute pop
-#pragma clang attribute push(__attribute__((target("avx2,avx512f"))), apply_to = function)
+#pragma clang attribute push(__attribute__((target("avx2,avx512f,avx512vl"))), apply_to = function)
 #else
 #pragma GCC pop_options
 #pragma GCC push_options
-#pragma GCC target("avx2,avx512f")
+#pragma GCC target("avx2,avx512f,avx512vl")
 #endif
 
 namespace fast_avx2 {
@@ -71,6 +73,7 @@ __attribute__((always_inline)) inline void rstore(double* p, const rv& x) {
 __attribute__((always_inline)) inline rv rsplat(double x) { return rv{x, x, x, x, x, x, x, x}; }
 #include "kernels/fast_rotation_apply.inc"
 #include "kernels/fast_accumulate_apply.inc"
+#include "kernels/fast_reduction_pass.inc"
 }  // namespace rows_wide
 
 }  // namespace
@@ -86,9 +89,10 @@ namespace fast_avx2 {
 namespace {
 bool install_wide() {
   __builtin_cpu_init();
-  const bool has = __builtin_cpu_supports("avx512f");
+  const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
   wide_apply = has ? &rows_wide::apply_range : nullptr;
   wide_accumulate = has ? &rows_wide::accumulate_blocks : nullptr;
+  wide_matvec = has ? &rows_wide::tred2_matvec : nullptr;
   return true;
 }
 [[maybe_unused]] const bool wide_installed = install_wide();
