@@ -2,10 +2,12 @@
 // their time: tred2 and tqli (the fast kernels) on a seeded random symmetric matrix,
 // leading dimension equal to the order, with a given number of threads.
 //
-//   eigen_bench ORDER THREADS [REPETITIONS]
+//   eigen_bench ORDER THREADS [REPETITIONS [WIDTH]]
 //
 // Prints the median wall time of each routine over the repetitions (default 5) and a
-// checksum of the eigenvalues, which must not change with the number of threads.
+// checksum of the eigenvalues, which must not change with the number of threads or the
+// width. WIDTH 4 keeps the AVX2 kernels to vectors of four doubles on a processor that
+// has AVX-512F (see kernels/wide_vectors.h); the default is what the program uses.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -15,6 +17,7 @@
 
 #include "kernels/threads.h"
 #include "kernels/tridiag.h"
+#include "kernels/wide_vectors.h"
 
 namespace {
 
@@ -31,12 +34,13 @@ double seconds_since(std::chrono::steady_clock::time_point t) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: eigen_bench ORDER THREADS [REPETITIONS]\n");
+    std::fprintf(stderr, "usage: eigen_bench ORDER THREADS [REPETITIONS [WIDTH]]\n");
     return 2;
   }
   const int n = std::atoi(argv[1]);
   const int threads = std::atoi(argv[2]);
   const int reps = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+  if (argc > 4 && std::atoi(argv[4]) == 4) set_wide_vectors(false);
   if (n < 1) return 2;
   set_kernel_threads(threads);
   const long ld = n;
@@ -61,7 +65,9 @@ int main(int argc, char** argv) {
     checksum = 0.0;
     for (int i = 0; i < n; ++i) checksum += d[i] * (i + 1);
   }
-  std::printf("order %d, %d threads: tred2 %.3f s, tqli %.3f s (medians of %d); checksum %.17g\n",
-              n, threads, median(t_tred2), median(t_tqli), reps, checksum);
+  std::printf(
+      "order %d, %d threads%s: tred2 %.3f s, tqli %.3f s (medians of %d); checksum %.17g\n", n,
+      threads, wide_vectors_available() && !(argc > 4 && std::atoi(argv[4]) == 4) ? ", wide" : "",
+      median(t_tred2), median(t_tqli), reps, checksum);
   return 0;
 }

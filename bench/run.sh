@@ -11,16 +11,19 @@
 # values, and runs the kernel benchmarks and the LAPACK reference (one OpenBLAS thread).
 #
 # Then the large tables (LARGE=0 skips them): 500 x 500 (m = 50, canordo), 1000 x 1000
-# (m = 50) and 2000 x 2000 (m = 100) with canordo-2000, a custom-capacity build made here
-# (-DCANORDO_EXTRA_MDIM=2000), RDA both analyses, Householder, on one thread (pinned
-# to one core) and on all cores, each report compared with the plain build's and with
-# the one-thread run's; beside them the peers' whole processes, numpy (eigh) and vegan
-# (rda) with OpenBLAS at OPENBLAS_NUM_THREADS = 1 and all cores, when they are installed
-# (python3-numpy, r-cran-vegan: on the benchmarking machine only).
+# (m = 50, RDA and CCA) and 2000 x 2000 (m = 100) with canordo-2000, a custom-capacity
+# build made here (-DCANORDO_EXTRA_MDIM=2000), both analyses, Householder, on one thread
+# (pinned to one core) and on all cores, each report compared with the plain build's and
+# with the one-thread run's; beside them the peers' whole processes, numpy (eigh:
+# peers/rda_numpy.py, peers/cca_numpy.py) and vegan (rda) with OpenBLAS at
+# OPENBLAS_NUM_THREADS = 1 and all cores, when they are installed (python3-numpy,
+# r-cran-vegan: on the benchmarking machine only).
 #
 # Environment: RUNS (runs per median), LARGE_RUNS (default 3), SKIP_KERNELS=1 (whole
 # runs only), LARGE=0, FAST_DIR / PLAIN_DIR (build folders, default build-perf and
-# build-plain).
+# build-plain), PEER_LIBRARY_PATH (put before the peers' library path: a folder with
+# OpenBLAS's libblas.so.3 and liblapack.so.3, where the machine's default BLAS is
+# another).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -166,6 +169,7 @@ peer() {  # threads, command...
     local start end kb
     start=$(date +%s.%N)
     env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE OPENBLAS_NUM_THREADS="$threads" \
+      LD_LIBRARY_PATH="${PEER_LIBRARY_PATH:+$PEER_LIBRARY_PATH${LD_LIBRARY_PATH:+:}}${LD_LIBRARY_PATH:-}" \
       /usr/bin/time -o "$work/peer-time.txt" -f "%M" "$@" > /dev/null 2>&1
     end=$(date +%s.%N)
     kb=$(tail -1 "$work/peer-time.txt")
@@ -176,13 +180,16 @@ peer() {  # threads, command...
 }
 echo
 printf '%-18s %-12s %8s %8s %8s %8s %8s %s\n' table program 1thr_s all_s cpu_s MB plain_s reports
-for t in "500 500 50 canordo" "1000 1000 50 canordo-2000" "2000 2000 100 canordo-2000"; do
+for t in "500 500 50 canordo 1" "1000 1000 50 canordo-2000 1" "1000 1000 50 canordo-2000 2" \
+  "2000 2000 100 canordo-2000 1"; do
   set -- $t
-  n=$1 p=$2 m=$3 prog=$4
+  n=$1 p=$2 m=$3 prog=$4 method=$5
   data="$work/data-${n}x${p}-m${m}.txt"
-  tag="large-${n}x${p}-m${m}"
+  tag="large-${n}x${p}-m${m}-method${method}"
   ans="$work/answers-$tag.txt"
-  answers "$ans" "$data" 1 1 "$m" 0
+  answers "$ans" "$data" "$method" 1 "$m" 0
+  analysis=rda
+  [ "$method" = 2 ] && analysis=cca
   read -r t1 r1 c1 < <(CANORDO_THREADS=1 measure "taskset -c 0 $root/$fast_dir/$prog" "$ans" "$work/one-$tag")
   read -r ta ra ca < <(CANORDO_THREADS=$cores measure "$root/$fast_dir/$prog" "$ans" "$work/all-$tag")
   runs=1
@@ -191,14 +198,15 @@ for t in "500 500 50 canordo" "1000 1000 50 canordo-2000" "2000 2000 100 canordo
   same=differ
   cmp -s "$work/one-$tag/report.txt" "$work/all-$tag/report.txt" &&
     cmp -s "$work/one-$tag/report.txt" "$work/plain-$tag/report.txt" && same=identical
-  printf '%-18s %-12s %8.3f %8.3f %8.2f %8.1f %8.3f %s\n' "${n}x${p} m=${m}" "$prog" "$t1" "$ta" \
+  printf '%-18s %-12s %8.3f %8.3f %8.2f %8.1f %8.3f %s\n' "${n}x${p} m=${m} $analysis" "$prog" "$t1" "$ta" \
     "$ca" "$(echo "$ra / 1024" | bc -l)" "$tp" "$same"
   if [ -x /usr/bin/python3 ] && /usr/bin/python3 -c 'import numpy' 2> /dev/null; then
     printf '%-18s %-12s one: %s  all: %s\n' "" "numpy" \
-      "$(peer 1 /usr/bin/python3 "$root/bench/peers/rda_numpy.py" "$data" "$work/numpy.txt")" \
-      "$(peer "$cores" /usr/bin/python3 "$root/bench/peers/rda_numpy.py" "$data" "$work/numpy.txt")"
+      "$(peer 1 /usr/bin/python3 "$root/bench/peers/${analysis}_numpy.py" "$data" "$work/numpy.txt")" \
+      "$(peer "$cores" /usr/bin/python3 "$root/bench/peers/${analysis}_numpy.py" "$data" "$work/numpy.txt")"
   fi
-  if command -v Rscript > /dev/null && Rscript -e 'library(vegan)' > /dev/null 2>&1; then
+  if [ "$analysis" = rda ] && command -v Rscript > /dev/null &&
+    Rscript -e 'library(vegan)' > /dev/null 2>&1; then
     printf '%-18s %-12s one: %s  all: %s\n' "" "vegan" \
       "$(peer 1 Rscript "$root/bench/peers/rda_vegan.R" "$data" "$work/vegan.txt")" \
       "$(peer "$cores" Rscript "$root/bench/peers/rda_vegan.R" "$data" "$work/vegan.txt")"

@@ -42,6 +42,19 @@ inline void cpu_relax() {
 #endif
 }
 
+// A wait that spins for a while, then gives the processor away at each look: on a machine
+// busier than its cores, a thread that only spins keeps the one it waits for (a worker
+// that was descheduled in the middle of its part) off the processor.
+template <class Done>
+void wait_until(Done done) {
+  for (int spin = 0; !done(); ++spin) {
+    if (spin < 2000)
+      cpu_relax();
+    else
+      std::this_thread::yield();
+  }
+}
+
 // One call's parts. It lives on the caller's stack: the caller withdraws it from the pool
 // and waits for every worker that entered it to leave before it returns.
 struct job {
@@ -76,9 +89,14 @@ struct pool {
     in_worker = true;
     unsigned seen = 0;
     for (;;) {
-      for (int spin = 0; generation.load(std::memory_order_acquire) == seen && spin < 20000;
-           ++spin)
-        cpu_relax();
+      // Spin, then yield (as wait_until), then sleep until the next call.
+      for (int spin = 0; generation.load(std::memory_order_acquire) == seen && spin < 2500;
+           ++spin) {
+        if (spin < 2000)
+          cpu_relax();
+        else
+          std::this_thread::yield();
+      }
       job* j = nullptr;
       {
         std::unique_lock<std::mutex> lock(m);
@@ -143,13 +161,13 @@ void run_parts(int parts, void (*task)(void*, int), void* context) {
   in_worker = true;
   j.work();
   in_worker = false;
-  while (j.done.load(std::memory_order_acquire) < parts) cpu_relax();
+  wait_until([&] { return j.done.load(std::memory_order_acquire) >= parts; });
   int entered;
   {
     std::lock_guard<std::mutex> lock(p.m);
     p.current = nullptr;
     entered = j.entered;
   }
-  while (j.left.load(std::memory_order_acquire) < entered) cpu_relax();
+  wait_until([&] { return j.left.load(std::memory_order_acquire) >= entered; });
   p.use.unlock();
 }

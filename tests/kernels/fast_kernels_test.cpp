@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -20,6 +21,7 @@
 #include "kernels/svd.h"
 #include "kernels/threads.h"
 #include "kernels/tridiag.h"
+#include "kernels/wide_vectors.h"
 
 namespace {
 
@@ -446,6 +448,91 @@ TEST(fast_kernels, match_the_plain_loops_with_several_threads) {
       k.gaussj(got.data(), 300, ld);
       EXPECT_SAME_BITS(want_inverse.a, got.a, ld, what << k.name << " gaussj, order 300");
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// tred2's accumulation and the queued rotations of tqli and svdcmp with the matrix at each
+// position from a 64-byte boundary (the rows before the first boundary take their own
+// path), on a leading
+// dimension that keeps every column at that position and on an odd one, with the wide
+// vectors of the AVX2 set on and off (wide_vectors.h), and with 1, 2, 7 and all threads.
+// The orders are no multiple of the blocks of rows (16, 32) the application takes.
+struct wide_vectors_for_scope {
+  explicit wide_vectors_for_scope(bool on) { set_wide_vectors(on); }
+  ~wide_vectors_for_scope() { set_wide_vectors(true); }
+};
+
+// x copied into storage whose element (1, 1) lies offset doubles past a 64-byte boundary;
+// the storage before it is kept alive alongside.
+struct placed {
+  std::vector<double> buffer;
+  double* a;
+  placed(const matrix& x, int offset) : buffer(x.a.size() + 16) {
+    const auto at = reinterpret_cast<std::uintptr_t>(buffer.data());
+    const std::size_t first = (64 - at % 64) % 64 / sizeof(double);
+    a = buffer.data() + first + offset;
+    std::copy(x.a.begin(), x.a.end(), a);
+  }
+  std::vector<double> values(std::size_t count) const { return {a, a + count}; }
+};
+
+TEST(fast_kernels, match_the_plain_loops_at_every_alignment_and_vector_width) {
+  kernel_checks::reset_random();
+  const int threads_all = kernel_threads();
+  std::vector<bool> widths{false};
+  if (wide_vectors_available()) widths.push_back(true);
+  for (int ld : {336, 337}) {
+    const int n = 333;
+    matrix s = storage(n, n, ld);
+    for (int j = 1; j <= n; ++j)
+      for (int i = j; i <= n; ++i) s(i, j) = s(j, i) = uniform();
+    // tqli from the plain tred2's output.
+    matrix q = s;
+    std::vector<double> d0(ld, 3.5), e0(ld, 3.5);
+    plain::tred2(q.data(), n, ld, d0.data(), e0.data());
+    matrix want = q;
+    std::vector<double> wd = d0, we = e0;
+    plain::tqli(wd.data(), we.data(), n, ld, want.data());
+    // svdcmp of a 333 x 301 table: U of 333 rows, V of 301.
+    const matrix t = random_table(n, 301, ld);
+    matrix want_u = t, want_v = storage(301, 301, ld);
+    std::vector<double> ww(ld, 3.5), wt(ld, 3.5);
+    plain::svdcmp(n, 301, want_u.data(), want_v.data(), ww.data(), wt.data(), ld);
+    for (int offset = 0; offset < 8; offset += ld == 336 ? 1 : 3)
+      for (bool wide : widths)
+        for (int threads : {1, 2, 7, threads_all}) {
+          // Every position on one thread, two of them on several.
+          if (threads > 1 && offset != 3 && offset != 6) continue;
+          wide_vectors_for_scope width(wide);
+          kernel_threads_for_scope scope(threads);
+          const std::string what = "ld " + std::to_string(ld) + ", offset " +
+                                   std::to_string(offset) + (wide ? ", wide, " : ", ") +
+                                   std::to_string(threads) + " threads";
+          for (const kernel_set& k : kernel_sets()) {
+            placed x(s, offset);
+            std::vector<double> xd(ld, 3.5), xe(ld, 3.5);
+            k.tred2(x.a, n, ld, xd.data(), xe.data());
+            EXPECT_SAME_BITS(q.a, x.values(q.a.size()), ld, k.name << " tred2 Q, " << what);
+            EXPECT_SAME_BITS(d0, xd, ld, k.name << " tred2 d, " << what);
+            EXPECT_SAME_BITS(e0, xe, ld, k.name << " tred2 e, " << what);
+            placed z(q, offset);
+            std::vector<double> gd = d0, ge = e0;
+            k.tqli(gd.data(), ge.data(), n, ld, z.a);
+            EXPECT_SAME_BITS(want.a, z.values(want.a.size()), ld,
+                             k.name << " tqli eigenvectors, " << what);
+            EXPECT_SAME_BITS(wd, gd, ld, k.name << " tqli eigenvalues, " << what);
+            placed u(t, offset), v(storage(301, 301, ld), (offset + 5) % 8);
+            std::vector<double> gw(ld, 3.5), gt(ld, 3.5);
+            k.svdcmp(n, 301, u.a, v.a, gw.data(), gt.data(), ld);
+            EXPECT_SAME_BITS(want_u.a, u.values(want_u.a.size()), ld, k.name << " svdcmp U, " << what);
+            EXPECT_SAME_BITS(want_v.a, v.values(want_v.a.size()), ld, k.name << " svdcmp V, " << what);
+            EXPECT_SAME_BITS(ww, gw, ld, k.name << " svdcmp w, " << what);
+          }
+        }
   }
 }
 
