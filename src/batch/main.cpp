@@ -608,7 +608,7 @@ int run_batch(const batch_options& o) {
   files[1].make = [&] { return sites_csv(run); };
   files[2].make = [&] { return species_csv(run); };
   files[3].make = [&] { return biplot_csv(run); };
-  files[4].make = [&] { return summary_json(run); };
+  files[4].stream = [&](text_sink& out) { write_summary_json(run, out); };
   if (run.tested) files[plan.tests].make = [&] { return tests_csv(run); };
   else files[plan.tests].remove = true;
   const bool centroids = !run.factors.empty() && run.m > 0 && o.compute != 2;

@@ -1,10 +1,11 @@
-// The texts of the output files, built in memory so that nothing is written before
-// every one of them is ready. Numbers are written in the shortest form that reads
-// back to the same double; names as read, in double quotes where CSV needs them.
+// The texts of the output files, each made when its temporary file is written (and
+// summary.json written into it as it is made). Numbers are written in the shortest form
+// that reads back to the same double; names as read, in double quotes where CSV needs them.
 #pragma once
 
 #include <string>
 
+#include "batch/outfiles.h"
 #include "batch/run.h"
 
 // The shortest decimal text that reads back to v (std::to_chars).
@@ -28,5 +29,6 @@ std::string centroids_csv(const batch_run& run);
 // one row per permutation test (overall, then axis by axis), axis named as in the
 // other tables and empty for the overall test.
 std::string tests_csv(const batch_run& run);
-// Everything above with the settings, totals, weights and counts, for other programs.
-std::string summary_json(const batch_run& run);
+// Everything above with the settings, totals, weights and counts, for other programs:
+// summary.json, as nlohmann's dump(1) of one document, written into out a piece at a time.
+void write_summary_json(const batch_run& run, text_sink& out);
