@@ -603,10 +603,11 @@ int run_batch(const batch_options& o) {
   if (axes == 0) warn(say(msg::no_axes, lang));
   else if (!picture) warn(say(msg::no_picture, lang));
 
-  // Each text is made when its file is written (the tables of a large run are large).
+  // Each text is made when its file is written, the large ones a piece at a time (the
+  // tables of a large run are large).
   files[0].make = [&] { return eigenvalues_csv(run); };
-  files[1].make = [&] { return sites_csv(run); };
-  files[2].make = [&] { return species_csv(run); };
+  files[1].stream = [&](text_sink& out) { write_sites_csv(run, out); };
+  files[2].stream = [&](text_sink& out) { write_species_csv(run, out); };
   files[3].make = [&] { return biplot_csv(run); };
   files[4].stream = [&](text_sink& out) { write_summary_json(run, out); };
   if (run.tested) files[plan.tests].make = [&] { return tests_csv(run); };

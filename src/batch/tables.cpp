@@ -96,19 +96,19 @@ std::string eigenvalues_csv(const batch_run& run) {
   return out;
 }
 
-std::string sites_csv(const batch_run& run) {
+void write_sites_csv(const batch_run& run, text_sink& out) {
   const named_analysis* canonical = find(run, "canonical");
   const named_analysis* other = second(run);
-  std::string out = "site";
+  std::string line = "site";
   if (canonical) {
     for (const char* score : {"wa.", "lc."})
-      for (int j = 1; j <= canonical->axes->naxes; ++j) out += "," + std::string(score) + canonical->axis_name(j);
+      for (int j = 1; j <= canonical->axes->naxes; ++j) line += "," + std::string(score) + canonical->axis_name(j);
   }
   if (other)
-    for (int j = 1; j <= other->axes->naxes; ++j) out += "," + other->axis_name(j);
-  out += '\n';
+    for (int j = 1; j <= other->axes->naxes; ++j) line += "," + other->axis_name(j);
+  out << line << "\n";
   for (int i = 0; i < run.n; ++i) {
-    std::string line = csv_field(run.sites[i]);
+    line = csv_field(run.sites[i]);
     if (canonical) {
       const axis_set& s = *canonical->axes;
       for (const std::vector<double>* scores : {&s.sites, &s.sites_lc})
@@ -116,23 +116,21 @@ std::string sites_csv(const batch_run& run) {
     }
     if (other)
       for (int j = 0; j < other->axes->naxes; ++j) add_number(line, column(other->axes->sites, run.n, j)[i]);
-    out += line + '\n';
+    out << line << "\n";
   }
-  return out;
 }
 
-std::string species_csv(const batch_run& run) {
-  std::string out = "species";
+void write_species_csv(const batch_run& run, text_sink& out) {
+  std::string line = "species";
   for (const named_analysis& a : run.analyses)
-    for (int j = 1; j <= a.axes->naxes; ++j) out += "," + a.axis_name(j);
-  out += '\n';
+    for (int j = 1; j <= a.axes->naxes; ++j) line += "," + a.axis_name(j);
+  out << line << "\n";
   for (int k = 0; k < run.p; ++k) {
-    std::string line = csv_field(run.species[k]);
+    line = csv_field(run.species[k]);
     for (const named_analysis& a : run.analyses)
       for (int j = 0; j < a.axes->naxes; ++j) add_number(line, column(a.axes->species, run.p, j)[k]);
-    out += line + '\n';
+    out << line << "\n";
   }
-  return out;
 }
 
 std::string biplot_csv(const batch_run& run) {

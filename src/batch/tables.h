@@ -1,5 +1,5 @@
-// The texts of the output files, each made when its temporary file is written (and
-// summary.json written into it as it is made). Numbers are written in the shortest form
+// The texts of the output files, each made when its temporary file is written (the
+// large ones, sites.csv, species.csv and summary.json, written into it as they are made). Numbers are written in the shortest form
 // that reads back to the same double; names as read, in double quotes where CSV needs them.
 #pragma once
 
@@ -16,10 +16,12 @@ std::string number_text(double v);
 // last column of the canonical eigenvalues' sum, empty outside the canonical analysis.
 std::string eigenvalues_csv(const batch_run& run);
 // site, then the canonical axes' scores from Y (wa.CCA1, ...) and from X (lc.CCA1,
-// ...), then the other analysis' site scores (CA1, ...); one row per site.
-std::string sites_csv(const batch_run& run);
-// species, then the scores of every axis (CCA1, ..., CA1, ...); one row per species.
-std::string species_csv(const batch_run& run);
+// ...), then the other analysis' site scores (CA1, ...); one row per site, written into
+// out a row at a time.
+void write_sites_csv(const batch_run& run, text_sink& out);
+// species, then the scores of every axis (CCA1, ..., CA1, ...); one row per species,
+// written into out a row at a time.
+void write_species_csv(const batch_run& run, text_sink& out);
 // variable, then the biplot scores on the canonical axes; one row per variable kept.
 std::string biplot_csv(const batch_run& run);
 // centroid, then the canonical axes: the centroids of the factors' levels (as vegan's
