@@ -376,11 +376,13 @@ void write_summary_json(const batch_run& run, text_sink& out) {
     } else {
       scores.push_back({"sites", rows_of(s.sites, run.n, s.naxes)});
     }
-    analyses.push_back({a.name, [x = std::move(x), scores = std::move(scores)](json_out& o, int level) {
-                          o.object(x, scores, level);
+    analyses.push_back({a.name, [x = std::move(x), scores = std::move(scores)](json_out& writer, int level) {
+                          writer.object(x, scores, level);
                         }});
   }
-  large.push_back({"analyses", [&analyses](json_out& o, int level) { o.object(json::object(), analyses, level); }});
+  large.push_back({"analyses", [&analyses](json_out& writer, int level) {
+                     writer.object(json::object(), analyses, level);
+                   }});
   if (run.tested) {
     json tests = json::array();
     for (const permutation_test& t : run.tests.tests) {

@@ -58,8 +58,8 @@ void analysis(const bilingual& banner, int kind, int& naxes, const double* a, in
   eigen_report(s.iout, s.lang, s.method, kind, positive, naxes, w.eigval, w.work, w.total,
                w.eigsum);
   if (s.method == 1)
-    rda_score_report(s.iout, s.lang, s.scaling, kind, n, p, naxes, w.ld, w.ld, w.u, w.f, w.z, w.sumsq,
-                     w.lengths, w.fvariances, w.zvariances);
+    rda_score_report(s.iout, s.lang, s.scaling, kind, n, p, naxes, w.ld, w.ld, w.u, w.f, w.z,
+                     w.sumsq, w.lengths, w.fvariances, w.zvariances);
   else
     cca_score_report(s.iout, s.lang, s.scaling, kind, s.printlevel, n, p, naxes, w.ld, w.ld, w.u,
                      w.uhat, w.f, w.inverse, w.z);
