@@ -52,6 +52,7 @@ fault analyse_into(const ordination_input& in, int kind, int maxaxes, const doub
   if (naxes < 0) naxes = 0;
   out.kind = kind;
   out.naxes = naxes;
+  out.positive = positive;
   out.eigval = first(w.eigval, naxes);
   out.cumulative = first(w.work, naxes);
   out.eigsum = w.eigsum;

@@ -28,6 +28,9 @@ struct ordination_input {
 struct axis_set {
   int kind = 0;   // 1 canonical, 2 residual or unconstrained (PCA / CA)
   int naxes = 0;  // axes reported and scaled
+  // Eigenvalues above the eigenanalysis's threshold, counted before the largest number of
+  // axes asked for cuts them to naxes: with none, the report gives only their sum.
+  int positive = 0;
   std::vector<double> eigval;      // naxes eigenvalues (variances for RDA / PCA)
   std::vector<double> cumulative;  // naxes running sums of eigval
   double eigsum = 0;               // sum of the naxes eigenvalues

@@ -51,16 +51,12 @@ struct failure {
 int lang = 2;
 
 // The analysis returns its failures as faults (refusal() words them). A kernel that still
-// stops or pauses through the run policy (in the console's sequence that --report runs,
-// or in the permutation tests' eigensolver) ends the run: there is nobody to answer a pause.
+// stops or pauses through the run policy (in the permutation tests' eigensolver) ends the
+// run: there is nobody to answer a pause.
 [[noreturn]] void kernel_stop(const char* message, int) {
   fail(status_stopped, say(msg::stopped, lang, {message ? message : "?"}));
 }
-// While the report is written, its pause over collinear explanatory variables is
-// answered as go: they are left out, as in the tables, and the report names them.
-bool pauses_go_on = false;
 void kernel_pause(const char* message) {
-  if (pauses_go_on) return;
   fail(status_stopped, say(msg::paused, lang, {message ? message : "?"}));
 }
 
@@ -556,6 +552,14 @@ int run_batch(const batch_options& o) {
     fail(status_io, say(msg::too_few_axes, lang,
                         {std::to_string(o.axis1), std::to_string(o.axis2), std::to_string(axes)}));
 
+  // The report is written from the result as the engine gave it, before --orient and
+  // --scores turn or rescale its scores; its file waits beside the others for the renames.
+  if (!o.report.empty()) {
+    report_path = o.report;
+    if (!write_report(run, o.data.empty() ? o.y : o.data, files[plan.report], o.out, error))
+      fail(status_io, say(msg::cannot_write, lang, {o.report, error}));
+  }
+
   if (o.permutations > 0) run_tests(run, in);
 
   // What the engine's regression left out besides the preparation's.
@@ -599,12 +603,13 @@ int run_batch(const batch_options& o) {
   if (axes == 0) warn(say(msg::no_axes, lang));
   else if (!picture) warn(say(msg::no_picture, lang));
 
-  // Each text is made when its file is written (the tables of a large run are large).
+  // Each text is made when its file is written, the large ones a piece at a time (the
+  // tables of a large run are large).
   files[0].make = [&] { return eigenvalues_csv(run); };
-  files[1].make = [&] { return sites_csv(run); };
-  files[2].make = [&] { return species_csv(run); };
+  files[1].stream = [&](text_sink& out) { write_sites_csv(run, out); };
+  files[2].stream = [&](text_sink& out) { write_species_csv(run, out); };
   files[3].make = [&] { return biplot_csv(run); };
-  files[4].make = [&] { return summary_json(run); };
+  files[4].stream = [&](text_sink& out) { write_summary_json(run, out); };
   if (run.tested) files[plan.tests].make = [&] { return tests_csv(run); };
   else files[plan.tests].remove = true;
   const bool centroids = !run.factors.empty() && run.m > 0 && o.compute != 2;
@@ -619,14 +624,6 @@ int run_batch(const batch_options& o) {
   if (run.tested) files[plan.tests_svg].make = [&] { return tests_svg(figures); };
   else files[plan.tests_svg].remove = true;
 
-  if (!o.report.empty()) {
-    report_path = o.report;
-    pauses_go_on = true;
-    const bool made = write_report(run, y.data(), x.data(), o.data.empty() ? o.y : o.data,
-                                   files[plan.report], o.out, error);
-    pauses_go_on = false;
-    if (!made) fail(status_io, say(msg::cannot_write, lang, {o.report, error}));
-  }
   std::vector<std::string> replaced;
   if (!write_all(files, o.out, failed, error, replaced)) {
     if (replaced.empty()) fail(status_io, say(msg::cannot_write, lang, {failed, error}));

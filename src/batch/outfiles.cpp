@@ -105,6 +105,29 @@ bool write_text(int fd, const char* p, std::size_t left) {
   return true;
 }
 
+}  // namespace
+
+void text_sink::append(std::string_view text) {
+  if (error_ != 0) return;
+  held_.append(text.data(), text.size());
+  if (held_.size() >= (1u << 20)) spill();
+}
+
+void text_sink::spill() {
+  if (error_ == 0 && !write_text(fd_, held_.data(), held_.size())) error_ = errno != 0 ? errno : EIO;
+  held_.clear();
+}
+
+bool text_sink::finish() {
+  spill();
+  std::string().swap(held_);
+  if (error_ == 0) return true;
+  errno = error_;
+  return false;
+}
+
+namespace {
+
 void unregister(const std::string& temporary) {
   signals_held held;
   for (int k = 0; k < pending_count; ++k)
@@ -439,8 +462,15 @@ bool write_all(std::vector<output_file>& files, const std::string& folder, std::
     }
     int fd = create_temporary(f, folder);
     if (fd < 0) return give_up(f.path, errno);
-    if (f.make) f.text = f.make();
-    bool ok = write_text(fd, f.text.data(), f.text.size()) && ::fsync(fd) == 0;
+    bool ok;
+    if (f.stream) {
+      text_sink sink(fd);
+      f.stream(sink);
+      ok = sink.finish() && ::fsync(fd) == 0;
+    } else {
+      if (f.make) f.text = f.make();
+      ok = write_text(fd, f.text.data(), f.text.size()) && ::fsync(fd) == 0;
+    }
     int err = errno;
     if (f.make) std::string().swap(f.text);
     if (::close(fd) != 0 && ok) ok = false, err = errno;

@@ -15,7 +15,29 @@
 #include <atomic>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+// A text written to its file as it is made, a piece at a time (about a megabyte held at
+// most), so that a large output is never held whole.
+class text_sink {
+ public:
+  explicit text_sink(int fd) : fd_(fd) {}
+  void append(std::string_view text);
+  text_sink& operator<<(std::string_view text) {
+    append(text);
+    return *this;
+  }
+  // Writes what is held. False, with errno set, when a write failed (then or before:
+  // after a failure nothing more is written).
+  bool finish();
+
+ private:
+  void spill();
+  int fd_;
+  std::string held_;
+  int error_ = 0;
+};
 
 struct output_file {
   std::string path;
@@ -28,6 +50,8 @@ struct output_file {
   // When set, makes the text when write_all comes to the file, which then lets it go:
   // the run holds one output text at a time, not all of them.
   std::function<std::string()> make;
+  // When set (in place of make), writes the text into the file piece by piece.
+  std::function<void(text_sink&)> stream;
 };
 
 // Removes the run's temporary files, lock file and new folders on every catchable signal

@@ -2,9 +2,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "input/csv.h"
 
@@ -91,19 +96,19 @@ std::string eigenvalues_csv(const batch_run& run) {
   return out;
 }
 
-std::string sites_csv(const batch_run& run) {
+void write_sites_csv(const batch_run& run, text_sink& out) {
   const named_analysis* canonical = find(run, "canonical");
   const named_analysis* other = second(run);
-  std::string out = "site";
+  std::string line = "site";
   if (canonical) {
     for (const char* score : {"wa.", "lc."})
-      for (int j = 1; j <= canonical->axes->naxes; ++j) out += "," + std::string(score) + canonical->axis_name(j);
+      for (int j = 1; j <= canonical->axes->naxes; ++j) line += "," + std::string(score) + canonical->axis_name(j);
   }
   if (other)
-    for (int j = 1; j <= other->axes->naxes; ++j) out += "," + other->axis_name(j);
-  out += '\n';
+    for (int j = 1; j <= other->axes->naxes; ++j) line += "," + other->axis_name(j);
+  out << line << "\n";
   for (int i = 0; i < run.n; ++i) {
-    std::string line = csv_field(run.sites[i]);
+    line = csv_field(run.sites[i]);
     if (canonical) {
       const axis_set& s = *canonical->axes;
       for (const std::vector<double>* scores : {&s.sites, &s.sites_lc})
@@ -111,23 +116,21 @@ std::string sites_csv(const batch_run& run) {
     }
     if (other)
       for (int j = 0; j < other->axes->naxes; ++j) add_number(line, column(other->axes->sites, run.n, j)[i]);
-    out += line + '\n';
+    out << line << "\n";
   }
-  return out;
 }
 
-std::string species_csv(const batch_run& run) {
-  std::string out = "species";
+void write_species_csv(const batch_run& run, text_sink& out) {
+  std::string line = "species";
   for (const named_analysis& a : run.analyses)
-    for (int j = 1; j <= a.axes->naxes; ++j) out += "," + a.axis_name(j);
-  out += '\n';
+    for (int j = 1; j <= a.axes->naxes; ++j) line += "," + a.axis_name(j);
+  out << line << "\n";
   for (int k = 0; k < run.p; ++k) {
-    std::string line = csv_field(run.species[k]);
+    line = csv_field(run.species[k]);
     for (const named_analysis& a : run.analyses)
       for (int j = 0; j < a.axes->naxes; ++j) add_number(line, column(a.axes->species, run.p, j)[k]);
-    out += line + '\n';
+    out << line << "\n";
   }
-  return out;
 }
 
 std::string biplot_csv(const batch_run& run) {
@@ -178,7 +181,114 @@ std::string tests_csv(const batch_run& run) {
   return out;
 }
 
-std::string summary_json(const batch_run& run) {
+namespace {
+
+class json_out;
+// A member of an object that json_out writes: its key, and how its value is written at
+// a level of nesting.
+struct json_member {
+  std::string key;
+  std::function<void(json_out&, int)> write;
+};
+
+// The layout of nlohmann's dump(1) (an indent of one blank, an object's members in the
+// order of their keys), written a value at a time: the small members of an object are
+// dumped, the large ones written by their own writers, an element at a time, so that no
+// large array is ever held, as a document or as text.
+class json_out {
+ public:
+  explicit json_out(text_sink& out) : out_(out) {}
+
+  // v as dump(1) writes it at nesting level `level`: its lines after the first are
+  // indented by level blanks more (no text of a dump holds a line end of its own).
+  void value(const json& v, int level) {
+    // Names are written as read; bytes that are not UTF-8 become U+FFFD here only.
+    const std::string text = v.dump(1, ' ', false, json::error_handler_t::replace);
+    const std::string_view view(text);
+    std::size_t start = 0;
+    for (std::size_t end; (end = view.find('\n', start)) != std::string_view::npos; start = end + 1) {
+      out_ << view.substr(start, end + 1 - start);
+      indent(level);
+    }
+    out_ << view.substr(start);
+  }
+
+  // An array of count elements, element(k, level) writing element k.
+  template <class Element>
+  void array(std::size_t count, int level, Element element) {
+    if (count == 0) {
+      out_ << "[]";
+      return;
+    }
+    out_ << "[\n";
+    for (std::size_t k = 0; k < count; ++k) {
+      indent(level + 1);
+      element(k, level + 1);
+      out_ << (k + 1 < count ? ",\n" : "\n");
+    }
+    indent(level);
+    out_ << "]";
+  }
+
+  // An object of the members of small (an object) and of large, in the order of their keys.
+  void object(const json& small, const std::vector<json_member>& large, int level) {
+    std::vector<std::pair<std::string, const json_member*>> members;
+    for (const auto& item : small.items()) members.emplace_back(item.key(), nullptr);
+    for (const json_member& m : large) members.emplace_back(m.key, &m);
+    std::sort(members.begin(), members.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (members.empty()) {
+      out_ << "{}";
+      return;
+    }
+    out_ << "{\n";
+    for (std::size_t k = 0; k < members.size(); ++k) {
+      indent(level + 1);
+      value(json(members[k].first), 0);
+      out_ << ": ";
+      if (members[k].second)
+        members[k].second->write(*this, level + 1);
+      else
+        value(small.at(members[k].first), level + 1);
+      out_ << (k + 1 < members.size() ? ",\n" : "\n");
+    }
+    indent(level);
+    out_ << "}";
+  }
+
+ private:
+  void indent(int level) {
+    static const std::string blanks(64, ' ');
+    for (int left = level; left > 0; left -= 64)
+      out_ << std::string_view(blanks).substr(0, static_cast<std::size_t>(std::min(left, 64)));
+  }
+  text_sink& out_;
+};
+
+// The writers of an array of texts, of numbers, and of the rows of a matrix (rows x cols,
+// column by column), each an element at a time.
+std::function<void(json_out&, int)> strings(const std::vector<std::string>& v) {
+  return [&v](json_out& o, int level) {
+    o.array(v.size(), level, [&](std::size_t k, int l) { o.value(json(v[k]), l); });
+  };
+}
+
+std::function<void(json_out&, int)> numbers(const std::vector<double>& v) {
+  return [&v](json_out& o, int level) {
+    o.array(v.size(), level, [&](std::size_t k, int l) { o.value(json(v[k]), l); });
+  };
+}
+
+std::function<void(json_out&, int)> rows_of(const std::vector<double>& a, int rows, int cols) {
+  return [&a, rows, cols](json_out& o, int level) {
+    o.array(static_cast<std::size_t>(rows), level,
+            [&](std::size_t i, int l) { o.value(row(a, rows, cols, static_cast<int>(i)), l); });
+  };
+}
+
+}  // namespace
+
+void write_summary_json(const batch_run& run, text_sink& out) {
   const batch_options& o = run.options;
   const ordination_result& r = run.result;
   json j;
@@ -210,8 +320,7 @@ std::string summary_json(const batch_run& run) {
                  {"species", run.p},
                  {"variables", static_cast<int>(run.variables.size())},
                  {"variables_used", static_cast<int>(run.used.size())}};
-  j["sites"] = run.sites;
-  j["species"] = run.species;
+  std::vector<json_member> large = {{"sites", strings(run.sites)}, {"species", strings(run.species)}};
   j["variables"] = run.variables;
   json left = json::array();
   for (int k : run.left_out) left.push_back(run.variables[k]);
@@ -234,10 +343,10 @@ std::string summary_json(const batch_run& run) {
     j["total_sum_of_squares"] = r.total_ss;
   } else {
     j["total_inertia"] = r.total;
-    j["row_weights"] = r.rowweight;
-    j["column_weights"] = r.colweight;
+    large.push_back({"row_weights", numbers(r.rowweight)});
+    large.push_back({"column_weights", numbers(r.colweight)});
   }
-  json analyses = json::object();
+  std::vector<json_member> analyses;
   for (const named_analysis& a : run.analyses) {
     const axis_set& s = *a.axes;
     json x;
@@ -253,11 +362,11 @@ std::string summary_json(const batch_run& run) {
     x["proportion"] = prop;
     x["cumulative"] = cum;
     x["eigenvalue_sum"] = s.eigsum;
-    x["species"] = matrix(s.species, run.p, s.naxes);
+    std::vector<json_member> scores = {{"species", rows_of(s.species, run.p, s.naxes)}};
     if (s.kind == 1) {
       x["canonical_cumulative"] = ccum;
-      x["sites_wa"] = matrix(s.sites, run.n, s.naxes);
-      x["sites_lc"] = matrix(s.sites_lc, run.n, s.naxes);
+      scores.push_back({"sites_wa", rows_of(s.sites, run.n, s.naxes)});
+      scores.push_back({"sites_lc", rows_of(s.sites_lc, run.n, s.naxes)});
       x["biplot"] = matrix(a.biplot, static_cast<int>(run.used.size()), s.naxes);
       if (!run.factors.empty()) {
         const int count = static_cast<int>(a.centroid_names.size());
@@ -265,11 +374,15 @@ std::string summary_json(const batch_run& run) {
         x["centroids"] = matrix(a.centroids, count, s.naxes);
       }
     } else {
-      x["sites"] = matrix(s.sites, run.n, s.naxes);
+      scores.push_back({"sites", rows_of(s.sites, run.n, s.naxes)});
     }
-    analyses[a.name] = x;
+    analyses.push_back({a.name, [x = std::move(x), scores = std::move(scores)](json_out& writer, int level) {
+                          writer.object(x, scores, level);
+                        }});
   }
-  j["analyses"] = analyses;
+  large.push_back({"analyses", [&analyses](json_out& writer, int level) {
+                     writer.object(json::object(), analyses, level);
+                   }});
   if (run.tested) {
     json tests = json::array();
     for (const permutation_test& t : run.tests.tests) {
@@ -289,6 +402,7 @@ std::string summary_json(const batch_run& run) {
     j["seed"] = o.seed;
     j["tests"] = tests;
   }
-  // Names are written as read; bytes that are not UTF-8 become U+FFFD here only.
-  return j.dump(1, ' ', false, json::error_handler_t::replace) + "\n";
+  json_out document(out);
+  document.object(j, large, 0);
+  out << "\n";
 }

@@ -1,10 +1,11 @@
-// The texts of the output files, built in memory so that nothing is written before
-// every one of them is ready. Numbers are written in the shortest form that reads
-// back to the same double; names as read, in double quotes where CSV needs them.
+// The texts of the output files, each made when its temporary file is written (the
+// large ones, sites.csv, species.csv and summary.json, written into it as they are made). Numbers are written in the shortest form
+// that reads back to the same double; names as read, in double quotes where CSV needs them.
 #pragma once
 
 #include <string>
 
+#include "batch/outfiles.h"
 #include "batch/run.h"
 
 // The shortest decimal text that reads back to v (std::to_chars).
@@ -15,10 +16,12 @@ std::string number_text(double v);
 // last column of the canonical eigenvalues' sum, empty outside the canonical analysis.
 std::string eigenvalues_csv(const batch_run& run);
 // site, then the canonical axes' scores from Y (wa.CCA1, ...) and from X (lc.CCA1,
-// ...), then the other analysis' site scores (CA1, ...); one row per site.
-std::string sites_csv(const batch_run& run);
-// species, then the scores of every axis (CCA1, ..., CA1, ...); one row per species.
-std::string species_csv(const batch_run& run);
+// ...), then the other analysis' site scores (CA1, ...); one row per site, written into
+// out a row at a time.
+void write_sites_csv(const batch_run& run, text_sink& out);
+// species, then the scores of every axis (CCA1, ..., CA1, ...); one row per species,
+// written into out a row at a time.
+void write_species_csv(const batch_run& run, text_sink& out);
 // variable, then the biplot scores on the canonical axes; one row per variable kept.
 std::string biplot_csv(const batch_run& run);
 // centroid, then the canonical axes: the centroids of the factors' levels (as vegan's
@@ -28,5 +31,6 @@ std::string centroids_csv(const batch_run& run);
 // one row per permutation test (overall, then axis by axis), axis named as in the
 // other tables and empty for the overall test.
 std::string tests_csv(const batch_run& run);
-// Everything above with the settings, totals, weights and counts, for other programs.
-std::string summary_json(const batch_run& run);
+// Everything above with the settings, totals, weights and counts, for other programs:
+// summary.json, as nlohmann's dump(1) of one document, written into out a piece at a time.
+void write_summary_json(const batch_run& run, text_sink& out);

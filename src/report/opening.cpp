@@ -40,6 +40,21 @@ void report_axis_counts(int iout, int lang, int maxcanon, int maxnoncanon) {
   fixed_line(iout, {lit(pick(maxnoncanon_text, lang)), ifield(3)}, {maxnoncanon});
 }
 
+namespace {
+
+// The opening's lines up to the analysis: banner, data summary, largest numbers of axes.
+void opening(int iout, int lang, int method, const std::string& data_name, int n, int p, int m) {
+  report_banner(iout, lang);
+  report_data_summary(iout, lang, data_name, n, p, m);
+  empty_line(iout);  // after the data file on a file, after the method on the screen
+  int maxcanon = 0, maxnoncanon = 0;
+  axis_counts(method, n, p, m, maxcanon, maxnoncanon);
+  report_axis_counts(iout, lang, maxcanon, maxnoncanon);
+  empty_line(iout);  // after the counts on a file, after the scaling on the screen
+}
+
+}  // namespace
+
 void report_whole_run(const std::string& data_name, run_settings s, int n, int p, int m,
                       workspace& w) {
   const int iout = s.iout;
@@ -50,4 +65,10 @@ void report_whole_run(const std::string& data_name, run_settings s, int n, int p
   report_axis_counts(iout, s.lang, s.maxcanon, s.maxnoncanon);
   empty_line(iout);  // after the counts on a file, after the scaling on the screen
   report_run(s, n, p, m, w);
+}
+
+void report_result(int iout, int lang, int method, int scaling, const std::string& data_name,
+                   int n, int p, int m, const ordination_result& r) {
+  opening(iout, lang, method, data_name, n, p, m);
+  report_analyses(iout, lang, method, scaling, n, p, m, r);
 }

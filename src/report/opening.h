@@ -18,3 +18,10 @@ struct run_settings;
 struct workspace;
 void report_whole_run(const std::string& data_name, run_settings s, int n, int p, int m,
                       workspace& w);
+
+// The same report at print level 0 written from the engine's result of that run (r, as
+// ordinate() returned it, with the largest numbers of axes of the console program):
+// the same bytes, with nothing computed again. data_name as for report_whole_run.
+struct ordination_result;
+void report_result(int iout, int lang, int method, int scaling, const std::string& data_name,
+                   int n, int p, int m, const ordination_result& r);

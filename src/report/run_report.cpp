@@ -58,10 +58,10 @@ void analysis(const bilingual& banner, int kind, int& naxes, const double* a, in
   eigen_report(s.iout, s.lang, s.method, kind, positive, naxes, w.eigval, w.work, w.total,
                w.eigsum);
   if (s.method == 1)
-    rda_score_report(s.iout, s.lang, s.scaling, kind, n, p, naxes, w.ld, w.u, w.f, w.z, w.sumsq,
-                     w.lengths, w.fvariances, w.zvariances);
+    rda_score_report(s.iout, s.lang, s.scaling, kind, n, p, naxes, w.ld, w.ld, w.u, w.f, w.z,
+                     w.sumsq, w.lengths, w.fvariances, w.zvariances);
   else
-    cca_score_report(s.iout, s.lang, s.scaling, kind, s.printlevel, n, p, naxes, w.ld, w.u,
+    cca_score_report(s.iout, s.lang, s.scaling, kind, s.printlevel, n, p, naxes, w.ld, w.ld, w.u,
                      w.uhat, w.f, w.inverse, w.z);
 }
 
@@ -103,4 +103,48 @@ void report_run(run_settings s, int n, int p, int m, workspace& w) {
   } else {
     analysis(s.method == 1 ? pca : ca, 2, s.maxnoncanon, w.yres, n, p, s, w);
   }
+}
+
+namespace {
+
+// One analysis of a result: its banner, eigenvalue report and score report. The scores
+// of an analysis without axes are empty, yet the layout walks their rows: an array
+// of zeros stands in for them then.
+void analysis_of_result(int iout, int lang, int method, int scaling, const bilingual& banner,
+                        int n, int p, double total, const axis_set& a) {
+  text_line(iout, {pick(banner, lang)});
+  eigen_report(iout, lang, method, a.kind, a.positive, a.naxes, a.eigval.data(),
+               a.cumulative.data(), total, a.eigsum);
+  const std::vector<double> none(a.naxes > 0 ? 0 : static_cast<std::size_t>(std::max(n, p)));
+  auto rows = [&](const std::vector<double>& v) { return v.empty() ? none.data() : v.data(); };
+  const bool canonical = a.kind == 1;
+  if (method == 1)
+    rda_score_report(iout, lang, scaling, a.kind, n, p, a.naxes, p, n, rows(a.species),
+                     rows(a.sites), rows(canonical ? a.sites_lc : a.sites),
+                     a.sums_of_squares.data(), a.lengths.data(), a.site_variances.data(),
+                     canonical ? a.lc_variances.data() : a.site_variances.data());
+  else
+    cca_score_report(iout, lang, scaling, a.kind, 0, n, p, a.naxes, p, n, nullptr, nullptr,
+                     rows(a.species), rows(a.sites), rows(canonical ? a.sites_lc : a.sites));
+}
+
+}  // namespace
+
+void report_analyses(int iout, int lang, int method, int scaling, int n, int p, int m,
+                     const ordination_result& r) {
+  if (method == 1)
+    report_rda_total(iout, lang, r.total_ss, r.total);
+  else
+    report_cca_total(iout, lang, r.total);
+  if (!r.left_out.empty())
+    write_lines(iout, numbered_lines(pick(left_out_heading, lang), r.left_out));
+  // The second analysis is that of the residuals when explanatory variables were kept,
+  // else the PCA or the CA of the table.
+  const int kept = m - static_cast<int>(r.left_out.size());
+  if (r.has_canonical)
+    analysis_of_result(iout, lang, method, scaling, method == 1 ? canonical_rda : canonical_cca,
+                       n, p, r.total, r.canonical);
+  if (r.has_residual)
+    analysis_of_result(iout, lang, method, scaling,
+                       kept > 0 ? residuals : method == 1 ? pca : ca, n, p, r.total, r.residual);
 }

@@ -1,9 +1,11 @@
 // The analysis of a run and its report, once the options and the data are known: the
-// preparation, the regression, the canonical and the second analysis, each step's
-// report written as soon as the step is computed. Shared by the console program and
-// by canordo-batch's --report.
+// preparation, the regression, the canonical and the second analysis. The console
+// program writes each step's report as soon as the step is computed (report_run);
+// canordo-batch's --report writes the same lines from the engine's result afterwards
+// (report_analyses).
 #pragma once
 
+#include "analysis/ordinate.h"
 #include "analysis/workspace.h"
 
 // The options of a run, as the dialogue sets them.
@@ -22,3 +24,12 @@ struct run_settings {
 // Runs the analysis of y (n x p) and x (n x m) in w and writes its report to s.iout.
 // A refused step writes its message and ends the run (status 3).
 void report_run(run_settings s, int n, int p, int m, workspace& w);
+
+// The lines report_run writes at print level 0 for the analysis whose result is r (y of
+// n x p, x of n x m, method 1 RDA / PCA or 2 CCA / CA, the scaling r was computed with):
+// the total line, the explanatory variables left out, then for each analysis run its
+// banner, eigenvalue report and score report. The intermediate matrices of the higher
+// print levels are not part of a result. r must hold the engine's scores as computed
+// (not turned or rescaled since).
+void report_analyses(int iout, int lang, int method, int scaling, int n, int p, int m,
+                     const ordination_result& r);

@@ -50,33 +50,33 @@ void scores_with_variances(int iout, int lang, const bilingual& title, int n, in
 }  // namespace
 
 void rda_score_report(int iout, int lang, int scaling, int kind, int n, int p, int naxes,
-                      int ld, const double* u, const double* f, const double* z,
+                      int ldp, int ldn, const double* u, const double* f, const double* z,
                       const double* sumsq, const double* lengths, const double* fvariances,
                       const double* zvariances) {
   text_line(iout, {pick(scaling == 1 ? rda_scaling1 : rda_scaling2, lang)});
   empty_line(iout);
-  matrix_block(iout, pick(scaling == 1 ? u_scaling1 : u_scaling2, lang), u, p, naxes, ld);
+  matrix_block(iout, pick(scaling == 1 ? u_scaling1 : u_scaling2, lang), u, p, naxes, ldp);
   text_line(iout, {pick(sums_of_squares, lang)});
   print_matrix(iout, sumsq, 1, naxes, 1);
   text_line(iout, {pick(lengths_text, lang)});
   values_row(iout, naxes, lengths);
   empty_line(iout);
-  if (kind == 1) scores_with_variances(iout, lang, object_scores, n, naxes, ld, f, fvariances);
-  scores_with_variances(iout, lang, kind == 1 ? z_scores : object_scores, n, naxes, ld, z,
+  if (kind == 1) scores_with_variances(iout, lang, object_scores, n, naxes, ldn, f, fvariances);
+  scores_with_variances(iout, lang, kind == 1 ? z_scores : object_scores, n, naxes, ldn, z,
                         zvariances);
 }
 
 void cca_score_report(int iout, int lang, int scaling, int kind, int printlevel, int n, int p,
-                      int naxes, int ld, const double* u, const double* uhat,
+                      int naxes, int ldp, int ldn, const double* u, const double* uhat,
                       const double* species, const double* sites, const double* z) {
   if (printlevel >= 3) {
-    matrix_block(iout, pick(u_heading, lang), u, p, naxes, ld);
-    matrix_block(iout, pick(uhat_heading, lang), uhat, n, naxes, ld);
+    matrix_block(iout, pick(u_heading, lang), u, p, naxes, ldp);
+    matrix_block(iout, pick(uhat_heading, lang), uhat, n, naxes, ldn);
   }
   text_line(iout, {pick(scaling == 1 ? cca_scaling1 : cca_scaling2, lang)});
   empty_line(iout);
   const bilingual& site_title = scaling == 1 ? sites1 : sites2;
-  matrix_block(iout, pick(scaling == 1 ? species1 : species2, lang), species, p, naxes, ld);
-  if (kind == 1) matrix_block(iout, pick(site_title, lang), sites, n, naxes, ld);
-  matrix_block(iout, pick(kind == 1 ? z_heading : site_title, lang), z, n, naxes, ld);
+  matrix_block(iout, pick(scaling == 1 ? species1 : species2, lang), species, p, naxes, ldp);
+  if (kind == 1) matrix_block(iout, pick(site_title, lang), sites, n, naxes, ldn);
+  matrix_block(iout, pick(kind == 1 ? z_heading : site_title, lang), z, n, naxes, ldn);
 }

@@ -220,6 +220,27 @@ TEST(batch_files, report_with_collinear_variables_names_those_left_out) {
   EXPECT_NE(report2.find("Canonical redundancy analysis"), std::string::npos);
 }
 
+// The report is written from the analysis the tables come from, under any path: one of
+// 200 characters (far beyond the console's 79) gets the same bytes as a short one, and so
+// do --orient and --scores vegan, which turn and rescale the tables' scores, not the
+// report's.
+TEST(batch_files, the_report_takes_a_long_path_and_the_console_scores) {
+  const std::string dir = fresh_folder("report_path");
+  const outcome plain = run_in(dir, "--y y.csv --x x.csv --out a --report rep.txt -q");
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  const std::string folder(100, 'f'), path = folder + "/" + std::string(95, 'r') + ".txt";
+  ASSERT_EQ(path.size(), 200u);
+  const outcome longer = run_in(dir, "--y y.csv --x x.csv --out b --report " + path + " -q", "mkdir " + folder + " &&");
+  ASSERT_EQ(longer.status, 0) << longer.err;
+  EXPECT_EQ(read_file(dir + "/" + path), read_file(dir + "/rep.txt"));
+  EXPECT_EQ(folder_entries(dir + "/" + folder), std::vector<std::string>{std::string(95, 'r') + ".txt"});
+
+  const outcome turned = run_in(dir, "--y y.csv --x x.csv --out c --report rep2.txt --orient --scores vegan -q");
+  ASSERT_EQ(turned.status, 0) << turned.err;
+  EXPECT_NE(read_file(dir + "/c/sites.csv"), read_file(dir + "/a/sites.csv"));
+  EXPECT_EQ(read_file(dir + "/rep2.txt"), read_file(dir + "/rep.txt"));
+}
+
 // A report that cannot be written says so in the program's words, and a run that fails
 // removes the output folder it made.
 TEST(batch_files, a_failed_report_says_why_and_removes_the_new_folder) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "batch/batch_support.h"
+#include "support/run_program.h"
 #include "support/test_support.h"
 
 namespace {
@@ -130,6 +131,34 @@ TEST(batch_shapes, tall_and_wide_tables_run_with_their_known_eigenvalues) {
     EXPECT_GT(of_wide[2], 1e-6);
     expect_near(eigenvalues(tall)["unconstrained"], of_wide,
                 "CA of the tall and of the wide table" + how);
+  }
+}
+
+// --report on the same tables, far beyond any capacity of the console: written from the
+// analysis the tables come from, its eigenvalues and its site scores are theirs.
+TEST(batch_shapes, tall_and_wide_tables_get_their_report) {
+  for (bool tall : {false, true}) {
+    const std::string shape = tall ? "tall" : "wide";
+    const int n = tall ? species : sites;
+    const batch_result r = run(shape + "_report", tall, 0, true, {"--report", "report.txt"});
+    ASSERT_EQ(r.status, 0) << shape << ": " << r.err;
+    const std::string report = read_file(r.dir + "/report.txt");
+    EXPECT_NE(report.find(tall ? "\n  3000 objects\n     4 response" : "\n     4 objects\n  3000 response"),
+              std::string::npos)
+        << shape;
+    auto f10_5 = [](double v) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%.5f", v);
+      return std::strtod(text, nullptr);
+    };
+    const auto found = eigenvalues(r);
+    EXPECT_EQ(matrix_after(report, " Canonical eigenvalues", 1, 1)[0][0], f10_5(found.at("canonical")[0])) << shape;
+    const auto residual = matrix_after(report, " Non-canonical eigenvalues", 1, 2)[0];
+    for (int k = 0; k < 2; ++k) EXPECT_EQ(residual[k], f10_5(found.at("residual")[k])) << shape;
+    // The last site's score on the last residual axis, the report's last figure.
+    const auto cells = csv_cells(read_file(r.dir + "/out/sites.csv"));
+    const auto z = matrix_after(report, " Object scores (F)", n, 2, 2);
+    EXPECT_EQ(z[n - 1][1], f10_5(std::stod(cells[n].back()))) << shape;
   }
 }
 

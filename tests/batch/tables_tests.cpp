@@ -249,6 +249,50 @@ namespace {
 // A file larger than the memory the process may take (a limit of 400 MB here) is refused
 // in terms of its size before it is read; a stream that never ends, once it has grown
 // past what fits. Nothing is written.
+// summary.json is written a member at a time (its long arrays are never held whole, as
+// a document or as text), yet its bytes are nlohmann's own layout of its content, for
+// every kind of member: CCA's weights, factors and their centroids, sites left out, the
+// tests, names to escape, a table without axes, the PCA of Y alone.
+TEST(batch_tables, summary_json_is_the_layout_of_its_own_document) {
+  const std::string y = "\"\",\"sp \"\"1\"\"\",sp\\2,sp3\n\"s,1\",1,4,0\ns2,3,1,2\ns\xc3\xa9" "3,0,2,5\ns4,2,2,2\n"
+                        "s5,6,0,1\ns6,2,5,1\ns7,4,1,3\n";
+  const std::string x = "site,e1,f,e2\n\"s,1\",0.5,a,1\ns2,1,b,NA\ns\xc3\xa9" "3,3.5,a,2\ns4,2,c,7\ns5,1.5,b,3\n"
+                        "s6,2.5,c,1\ns7,0,a,4\n";
+  std::string large = "5000 5 2\n";  // counts 1 to 8, and two explanatory variables
+  unsigned state = 7;
+  for (int i = 0; i < 5000; ++i) {
+    for (int k = 0; k < 7; ++k) large += std::to_string(((state = state * 1103515245u + 12345u) >> 16) % 8 + 1) + " ";
+    large += "\n";
+  }
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> files;
+    std::size_t at_least = 0;  // bytes of summary.json
+  } cases[] = {
+      {"CCA with a factor, a site left out and tests",
+       {"--y", "y.csv", "--x", "x.csv", "--method", "cca", "--na", "omit", "--permutations", "19"},
+       {{"y.csv", y}, {"x.csv", x}}},
+      {"RDA of the residuals, scores as vegan's", {"--y", "y.csv", "--x", "x.csv", "--na", "omit", "--analysis",
+                                                   "residuals", "--scores", "vegan"},
+       {{"y.csv", y}, {"x.csv", x}}},
+      {"PCA", {"--y", "y.csv"}, {{"y.csv", y}}},
+      {"no axes", {"--data", "d.txt"}, {{"d.txt", "4 2 1\n1 1 2\n1 1 3\n1 1 1\n1 1 5\n"}}},
+      {"a summary of more than a megabyte, written in several pieces", {"--data", "d.txt"}, {{"d.txt", large}}, 1u << 20},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--out", "out", "-q"});
+    const batch_result r = run_batch("summary_layout", args, c.files);
+    ASSERT_EQ(r.status, 0) << c.what << ": " << r.err;
+    const std::string text = read_file(r.dir + "/out/summary.json");
+    const nlohmann::json document = nlohmann::json::parse(text);
+    EXPECT_EQ(document.dump(1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n", text) << c.what;
+    EXPECT_FALSE(document["analyses"].empty()) << c.what;
+    EXPECT_GE(text.size(), c.at_least) << c.what;
+  }
+}
+
 TEST(batch_tables, a_file_that_cannot_fit_says_so_by_its_size) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
