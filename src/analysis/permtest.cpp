@@ -16,7 +16,10 @@
 //            update from G(k-1); residualising on the permuted-weighted scores keeps rows
 //            k..q of Gk, whose largest squared singular value is lambda; the residual sum
 //            of squares is (T - |D(1..k-1)|^2) - |Gk|^2.
-// For RDA the weights do not move, so Nb and Lb are set once. An RDA overall test with
+// For RDA the weights do not move, so Nb and Lb are set once. The fixed-weight form of the
+// CCA is the same computation with the weights held: Xb is replaced by Xw = W^(1/2) (Xb less
+// its w-mean), whose Lb is that of the data, Y by Q-bar itself, and the w-mean by 0, so that
+// B = Xw' P Y and C = Xw' P Xw. An RDA overall test with
 // n smaller than the work of B uses S = sum over i, j of H(i, j) G(pi(i), pi(j)) with the
 // hat matrix H of X and G = Y Y', both set once.
 //
@@ -460,6 +463,26 @@ bool prepare(const ordination_input& in, const ordination_result& res,
   return true;
 }
 
+// The fixed-weight form of a CCA (see above), after the observed statistics: the design is
+// Xw = W^(1/2) (Xb less its w-mean) for every permutation, Lb that of the data, and the
+// permuted rows are those of Q-bar.
+void hold_weights(const ordination_result& res, fixed_part& f) {
+  const int n = f.n, p = f.p, q = f.q;
+  for (int i = 0; i < n; ++i) {
+    const double r = std::sqrt(f.w[i]);
+    for (int a = 0; a < q; ++a) {
+      const long at = a + static_cast<long>(i) * q;
+      f.xbt[at] = r * (f.xbt[at] - f.mb[a]);
+    }
+  }
+  f.xwt = f.xbt;
+  std::fill(f.mb.begin(), f.mb.end(), 0.0);
+  std::fill(f.e.begin(), f.e.end(), 0.0);
+  std::fill(f.c.begin(), f.c.end(), 0.0);
+  std::copy(res.qbar.begin(), res.qbar.begin() + static_cast<long>(n) * p, f.yt.begin());
+  f.weighted = false;
+}
+
 // How the permutations ended.
 enum class ending { done, cancelled, no_convergence };
 
@@ -537,6 +560,7 @@ permtest_result permtest(const ordination_input& in, const ordination_result& re
     }
   }
 
+  if (opt.fixed_weights && f.weighted) hold_weights(res, f);
   std::vector<double> fperm;
   const ending end = permute(f, want, nstat, opt, fperm);
   if (end == ending::no_convergence) {

@@ -15,7 +15,13 @@
 //              conditioned analysis is recomputed.
 // Each permutation permutes the rows of Y (RDA); for CCA the rows of the table, so that each
 // row keeps its weight p(i+) and X is weighted-centred and weighted again with the permuted
-// weights. p = (1 + #{permuted F >= observed F}) / (N + 1); a permuted F that equals the
+// weights (ter Braak 2022, "Predictor versus response permutation for significance testing
+// in weighted regression and redundancy analysis"). With fixed_weights the CCA instead
+// permutes the rows of Q-bar and regresses them on the weighted X of the data, whose weights
+// stay where they are: the form of vegan 2.5-1 to 2.6-4, biased under the null hypothesis
+// when the row weights are unequal, kept to compare with published results. The observed
+// statistics are the same bits in both forms.
+// p = (1 + #{permuted F >= observed F}) / (N + 1); a permuted F that equals the
 // observed one to within 1.49e-8 times it counts as greater or equal (ties that rounding
 // splits).
 //
@@ -46,6 +52,9 @@ struct permtest_options {
   bool first = true;        // the test of the first axis
   bool by_axis = false;     // the forward test of every canonical axis
   int max_axes = -1;        // by axis: test at most this many axes; -1 all
+  // CCA: permute the rows of Q-bar against the weighted X of the data, the weights held
+  // fixed, instead of moving each row's weight with it. No effect on an RDA.
+  bool fixed_weights = false;
   // Called from the calling thread only, with the number of permutations done so far
   // (of options.permutations), now and then and once at the end.
   std::function<void(long done, long total)> progress;

@@ -362,6 +362,7 @@ void run_tests(batch_run& run, const ordination_input& in) {
   t.overall = true;
   t.first = !o.by_axis;
   t.by_axis = o.by_axis;
+  t.fixed_weights = o.cca_fixed_weights;
   t.cancel = &interrupted;
   progress_bar bar(!o.quiet && ::isatty(2) == 1);
   const auto start = std::chrono::steady_clock::now();
@@ -591,6 +592,7 @@ int run_batch(const batch_options& o) {
       t.threads = o.threads;
       t.overall = true;
       t.first = false;
+      t.fixed_weights = o.cca_fixed_weights;
       const permtest_result pr = permtest(in, run.result, t);
       cca_r_squared(run, pr.status == permtest_status::done && !pr.tests.empty() ? &pr.tests[0] : nullptr);
     }

@@ -46,8 +46,11 @@ const bilingual names_need_x{"--factor et --numeric s'appliquent a la table --x"
                              "--factor and --numeric apply to the --x table"};
 const bilingual empty_value{"{1} attend une valeur, pas un texte vide", "{1} takes a value, not an empty text"};
 const bilingual option_as_value{"{1} attend une valeur, pas l'option {2}", "{1} takes a value, not the option {2}"};
-const bilingual tests_not_asked{"--seed et --by ne s'appliquent qu'avec --permutations N",
-                                "--seed and --by apply only with --permutations N"};
+const bilingual tests_not_asked{"--seed, --by et --cca-weights ne s'appliquent qu'avec --permutations N",
+                                "--seed, --by and --cca-weights apply only with --permutations N"};
+const bilingual bad_cca_weights{
+    "--cca-weights attend moving (le poids de chaque ligne la suit) ou fixed (les poids restent en place)",
+    "--cca-weights takes moving (each row's weight moves with it) or fixed (the weights stay in place)"};
 const bilingual tests_need_canonical{
     "les tests par permutation portent sur l'analyse canonique: --analysis canonical ou both",
     "the permutation tests are of the canonical analysis: --analysis canonical or both"};
@@ -182,7 +185,7 @@ parse_outcome parse_options(int argc, const char* const* argv, batch_options& o,
       ->check(CLI::IsMember({"shown", "none"}))->capture_default_str()->group(group_fig);
 
   // Read as text and checked below, so that the errors are worded in --lang.
-  std::string permutations, seed, threads, by;
+  std::string permutations, seed, threads, by, cca_weights;
   auto* group_test = "Permutation tests (RDA or CCA with explanatory variables)";
   auto* perm = app.add_option("--permutations", permutations,
                               "test the canonical analysis and its first axis with N permutations of the rows (0: no tests)")
@@ -191,6 +194,9 @@ parse_outcome parse_options(int argc, const char* const* argv, batch_options& o,
                        ->type_name("S")->default_str("1")->group(group_test);
   auto* by_opt = app.add_option("--by", by, "test every canonical axis in turn, after the previous ones (instead of the first alone)")
                      ->type_name("axis")->group(group_test);
+  auto* weights_opt = app.add_option("--cca-weights", cca_weights,
+                                     "CCA: moving, each permuted row keeps its weight (unbiased); fixed, the weights stay in place (vegan 2.5-1 to 2.6-4)")
+                          ->type_name("moving|fixed")->default_str("moving")->group(group_test);
   app.add_option("--threads", threads, "threads of the tests and of the analysis (default: the machine's cores)")
       ->type_name("T")->group(group_test);
 
@@ -273,8 +279,13 @@ parse_outcome parse_options(int argc, const char* const* argv, batch_options& o,
     if (by != "axis") return usage(pick(bad_by, o.lang));
     o.by_axis = true;
   }
+  if (weights_opt->count() > 0) {
+    if (cca_weights != "moving" && cca_weights != "fixed") return usage(pick(bad_cca_weights, o.lang));
+    o.cca_fixed_weights = cca_weights == "fixed";
+  }
   // --permutations 0 turns the tests off and lets the other test options be.
-  if (perm->count() == 0 && (seed_opt->count() > 0 || by_opt->count() > 0)) return usage(pick(tests_not_asked, o.lang));
+  if (perm->count() == 0 && (seed_opt->count() > 0 || by_opt->count() > 0 || weights_opt->count() > 0))
+    return usage(pick(tests_not_asked, o.lang));
   if (o.permutations > 0) {
     if (!o.y.empty() && o.x.empty()) return usage(pick(msg::tests_need_x, o.lang));
     if (o.compute == 2) return usage(pick(tests_need_canonical, o.lang));

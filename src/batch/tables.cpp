@@ -204,6 +204,7 @@ std::string summary_json(const batch_run& run) {
     settings["permutations"] = o.permutations;
     settings["seed"] = o.seed;
     settings["by"] = o.by_axis ? json("axis") : json(nullptr);
+    if (o.method == 2) settings["cca_weights"] = o.cca_fixed_weights ? "fixed" : "moving";
   }
   j["settings"] = settings;
   j["counts"] = {{"sites", run.n},

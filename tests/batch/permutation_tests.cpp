@@ -213,15 +213,67 @@ TEST(batch_permutations, shipped_example_has_the_engine_figures) {
   EXPECT_EQ(read_file(quiet.dir + "/out/tests.csv"), read_file(r.dir + "/out/tests.csv"));
 }
 
+// --cca-weights fixed: vegan 2.6-4's form, whose p agree with vegan's on dune, mite and
+// varespec; the observed F are the same bits in both forms, and on mite's fourth axis the
+// default form's p is clearly not vegan's (0.17 in vegan's form, 0.3 re-weighted).
+TEST(batch_permutations, fixed_cca_weights_equal_vegan_2_6_4) {
+  const cells fix = csv_cells(read_file(fixture("cca_fixed_weights_tests.csv")));
+  const struct {
+    const char* model;
+    const char* y;
+    const char* x;
+    bool by_axis;
+  } models[] = {{"cca_dune", "dune.csv", "dune_env.csv", false},
+                {"cca_mite", "mite.csv", "mite_env_full.csv", true},
+                {"cca_vare", "varespec.csv", "varechem.csv", true}};
+  for (const auto& m : models) {
+    SCOPED_TRACE(m.model);
+    std::vector<std::vector<std::string>> vegan;  // the model's rows, Residual apart
+    for (std::size_t i = 1; i < fix.size(); ++i)
+      if (fix[i][0] == m.model && fix[i][2] != "Residual") vegan.push_back(fix[i]);
+    ASSERT_FALSE(vegan.empty());
+    auto run = [&](const char* weights) {
+      std::vector<std::string> args = {"--y", fixture(m.y), "--x", fixture(m.x), "--method", "cca",
+                                       "--permutations", "999", "--cca-weights", weights, "--out", "out"};
+      if (m.by_axis) args.insert(args.end(), {"--by", "axis"});
+      const batch_result r = run_batch(std::string("perm_weights_") + m.model + weights, args, {});
+      EXPECT_EQ(r.status, 0) << r.err;
+      const auto summary = nlohmann::json::parse(read_file(r.dir + "/out/summary.json"));
+      EXPECT_EQ(summary["settings"]["cca_weights"], weights);
+      return csv_cells(read_file(r.dir + "/out/tests.csv"));
+    };
+    const cells fixed = run("fixed"), moving = run("moving");
+    ASSERT_EQ(fixed.size(), moving.size());
+    // Overall, then the first axis or every axis: vegan's rows are the overall test (dune)
+    // or the axes (mite, varespec), from row 1 or 2 of tests.csv.
+    const std::size_t from = m.by_axis ? 2 : 1;
+    ASSERT_EQ(fixed.size(), from + vegan.size() + (m.by_axis ? 0 : 1));
+    for (std::size_t i = 1; i < fixed.size(); ++i) EXPECT_EQ(fixed[i][6], moving[i][6]) << i;
+    for (std::size_t i = 0; i < vegan.size(); ++i) {
+      const auto& row = fixed[from + i];
+      SCOPED_TRACE(row[0] + " " + row[1]);
+      const double f = number(vegan[i][5]), p = number(vegan[i][6]);
+      EXPECT_NEAR(number(row[6]), f, 1e-10 * f);
+      EXPECT_NEAR(number(row[9]), p, p_tolerance(number(row[9]), p));
+    }
+    if (std::string(m.model) == "cca_mite") {
+      const double p = number(vegan[3][6]), reweighted = number(moving[from + 3][9]);
+      EXPECT_GT(std::fabs(reweighted - p), p_tolerance(reweighted, p));
+    }
+  }
+}
+
 TEST(batch_permutations, same_seed_same_file_for_any_thread_count) {
-  for (const char* method : {"rda", "cca"}) {
+  for (const std::string method : {"rda", "cca", "cca fixed"}) {
     SCOPED_TRACE(method);
     auto tests_of = [&](const std::string& tag, const std::vector<std::string>& more) {
       std::vector<std::string> args = {"--y", fixture("varespec.csv"), "--x", fixture("varechem.csv"),
-                                       "--method", method, "--permutations", "199", "--by", "axis",
+                                       "--method", method.substr(0, 3), "--permutations", "199", "--by", "axis",
                                        "--out", "out", "-q"};
+      if (method == "cca fixed") args.insert(args.end(), {"--cca-weights", "fixed"});
       args.insert(args.end(), more.begin(), more.end());
-      const batch_result r = run_batch(std::string("perm_threads_") + method + tag, args, {});
+      const batch_result r = run_batch("perm_threads_" + method.substr(0, 3) + (method.size() > 3 ? "_fixed" : "") + tag,
+                                       args, {});
       EXPECT_EQ(r.status, 0) << tag << r.err;
       return read_file(r.dir + "/out/tests.csv");
     };
