@@ -55,6 +55,16 @@ struct permtest_options {
   // CCA: permute the rows of Q-bar against the weighted X of the data, the weights held
   // fixed, instead of moving each row's weight with it. No effect on an RDA.
   bool fixed_weights = false;
+  // Tests by term, after the overall ones: each term after the terms before it
+  // (sequential), or with margin after all the others, F = (S_term / df_term) /
+  // ((T - S) / (n - q - 1)) with the residual of the whole model, permuting the residuals
+  // of Y on the term's conditions (the reduced model). terms[v - 1] is the term of the
+  // explanatory variable v (a factor's dummies share one); terms are tested in increasing
+  // order of their numbers, those whose variables were all left out not at all. Empty:
+  // each variable is a term.
+  bool by_term = false;
+  bool margin = false;
+  std::vector<int> terms;
   // Called from the calling thread only, with the number of permutations done so far
   // (of options.permutations), now and then and once at the end.
   std::function<void(long done, long total)> progress;
@@ -63,7 +73,8 @@ struct permtest_options {
 };
 
 struct permutation_test {
-  std::string name;       // "overall", "first" or "axis"
+  std::string name;       // "overall", "first", "axis", "term" or "margin"
+  int term = -1;          // by term: the term's number in permtest_options::terms
   int axis = 0;           // 0 for the overall test, 1 for the first axis, k for axis k
   int df = 0;             // q for the overall test, 1 for an axis
   int df_residual = 0;    // n - q - 1
@@ -92,6 +103,7 @@ struct permtest_result {
   int rank = 0;             // canonical axes (positive eigenvalues) found
   double total = 0;         // T in the units of the eigenvalues
   std::vector<permutation_test> tests;  // overall, first, axis 1.., in that order
+  std::vector<permutation_test> term_tests;  // by term, in the order of the terms
 };
 
 // The tests of the analysis `result` of `input` (method 1 RDA or 2 CCA, m > 0), from

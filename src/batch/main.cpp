@@ -360,8 +360,12 @@ void run_tests(batch_run& run, const ordination_input& in) {
   // The overall test and the test of the first axis; with --by axis the forward tests of
   // every axis instead of the latter, since their first is the test of the first axis.
   t.overall = true;
-  t.first = !o.by_axis;
+  t.first = !o.by_axis && o.by_terms == 0;
   t.by_axis = o.by_axis;
+  // With --by term or margin, the overall test and one test of each term.
+  t.by_term = o.by_terms > 0;
+  t.margin = o.by_terms == 2;
+  if (t.by_term) t.terms = term_numbers(run);
   t.fixed_weights = o.cca_fixed_weights;
   t.cancel = &interrupted;
   progress_bar bar(!o.quiet && ::isatty(2) == 1);
@@ -400,8 +404,11 @@ std::string test_line(const batch_run& run, const permutation_test& t) {
   const std::string axis = (run.options.method == 1 ? "RDA" : "CCA") + std::to_string(t.axis);
   const bilingual& words = t.name == "overall" ? msg::test_overall
                            : t.name == "first"  ? msg::test_first
+                           : t.name == "term"   ? msg::test_term
+                           : t.name == "margin" ? msg::test_margin
                                                 : msg::test_axis;
-  return say(words, lang, {f, p, std::to_string(t.permutations), std::to_string(t.seed), axis});
+  const std::string what = t.term >= 0 ? term_name(run, t.term) : axis;
+  return say(words, lang, {f, p, std::to_string(t.permutations), std::to_string(t.seed), what});
 }
 
 // Thread creation can fail (a limit on the processes of the user): the threads a run
@@ -639,6 +646,7 @@ int run_batch(const batch_options& o) {
 
   if (!o.quiet) {
     for (const permutation_test& t : run.tests.tests) say_out(test_line(run, t));
+    for (const permutation_test& t : run.tests.term_tests) say_out(test_line(run, t));
     if (run.has_r2) {
       char r2[32], adjusted[32];
       std::snprintf(r2, sizeof r2, "%.6g", run.r2);

@@ -130,6 +130,10 @@ const bilingual test_first{"premier axe {5}: F = {1}, p = {2} ({3} permutations,
                            "first axis {5}: F = {1}, p = {2} ({3} permutations, seed {4})"};
 const bilingual test_axis{"axe {5} (test pas a pas): F = {1}, p = {2} ({3} permutations, graine {4})",
                           "axis {5} (forward test): F = {1}, p = {2} ({3} permutations, seed {4})"};
+const bilingual test_term{"terme {5} (apres les precedents): F = {1}, p = {2} ({3} permutations, graine {4})",
+                          "term {5} (after the ones before it): F = {1}, p = {2} ({3} permutations, seed {4})"};
+const bilingual test_margin{"terme {5} (apres tous les autres): F = {1}, p = {2} ({3} permutations, graine {4})",
+                            "term {5} (after all the others): F = {1}, p = {2} ({3} permutations, seed {4})"};
 }  // namespace msg
 
 namespace {

@@ -51,6 +51,13 @@ struct batch_run {
   permtest_result tests;
 };
 
+// The term of each of the engine's variables, for the tests by term: a factor's dummies
+// are one term, numbered by the coded column of its first dummy; any other variable is
+// its own term, numbered by its coded column. term_name gives the term's name: the
+// factor's, or the variable's.
+std::vector<int> term_numbers(const batch_run& run);
+std::string term_name(const batch_run& run, int number);
+
 // Fills run.analyses from run.result (after orientation, if any): the names, and the
 // biplot scores of the canonical analysis for the variables kept.
 void name_analyses(batch_run& run);

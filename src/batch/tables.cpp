@@ -163,8 +163,12 @@ std::string centroids_csv(const batch_run& run) {
 }
 
 std::string tests_csv(const batch_run& run) {
-  std::string out = "test,axis,df,df_residual,inertia,residual_inertia,F,permutations,greater_equal,p,seed\n";
-  for (const permutation_test& t : run.tests.tests) {
+  std::string out = "test,axis,df,df_residual,inertia,residual_inertia,F,permutations,greater_equal,p,seed,term\n";
+  std::vector<const permutation_test*> all;
+  for (const permutation_test& t : run.tests.tests) all.push_back(&t);
+  for (const permutation_test& t : run.tests.term_tests) all.push_back(&t);
+  for (const permutation_test* each : all) {
+    const permutation_test& t = *each;
     std::string line = t.name + "," + test_axis(run, t) + "," + std::to_string(t.df) + "," +
                        std::to_string(t.df_residual);
     add_number(line, t.inertia);
@@ -172,7 +176,8 @@ std::string tests_csv(const batch_run& run) {
     add_number(line, t.f);
     line += "," + std::to_string(t.permutations) + "," + std::to_string(t.greater_equal);
     add_number(line, t.p);
-    line += "," + std::to_string(t.seed);
+    line += "," + std::to_string(t.seed) + ",";
+    if (t.term >= 0) line += csv_field(term_name(run, t.term));
     out += line + '\n';
   }
   return out;
@@ -203,7 +208,7 @@ std::string summary_json(const batch_run& run) {
   if (run.tested) {
     settings["permutations"] = o.permutations;
     settings["seed"] = o.seed;
-    settings["by"] = o.by_axis ? json("axis") : json(nullptr);
+    settings["by"] = o.by_axis ? json("axis") : o.by_terms == 1 ? json("term") : o.by_terms == 2 ? json("margin") : json(nullptr);
     if (o.method == 2) settings["cca_weights"] = o.cca_fixed_weights ? "fixed" : "moving";
   }
   j["settings"] = settings;
@@ -273,7 +278,11 @@ std::string summary_json(const batch_run& run) {
   j["analyses"] = analyses;
   if (run.tested) {
     json tests = json::array();
-    for (const permutation_test& t : run.tests.tests) {
+    std::vector<const permutation_test*> all;
+    for (const permutation_test& t : run.tests.tests) all.push_back(&t);
+    for (const permutation_test& t : run.tests.term_tests) all.push_back(&t);
+    for (const permutation_test* each : all) {
+      const permutation_test& t = *each;
       const std::string axis = test_axis(run, t);
       tests.push_back({{"test", t.name},
                        {"axis", axis.empty() ? json(nullptr) : json(axis)},
@@ -285,7 +294,8 @@ std::string summary_json(const batch_run& run) {
                        {"permutations", t.permutations},
                        {"greater_equal", t.greater_equal},
                        {"p", t.p},
-                       {"seed", t.seed}});
+                       {"seed", t.seed},
+                       {"term", t.term >= 0 ? json(term_name(run, t.term)) : json(nullptr)}});
     }
     j["seed"] = o.seed;
     j["tests"] = tests;
