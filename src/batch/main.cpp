@@ -247,6 +247,12 @@ void load_tables(batch_run& run, std::vector<double>& y, std::vector<double>& x)
     if (!code_model(xt, xrows, model_spec{o.factors, o.numerics}, model, f))
       fail(status_io, model_message(f, input_name(o.x), lang));
   }
+  coded_model covariables;
+  if (!o.conditions.empty()) {
+    std::string unknown;
+    if (!split_model(model, o.conditions, covariables, unknown))
+      fail(status_io, say(msg::unknown_condition, lang, {input_name(o.x), unknown}));
+  }
   run.variables = model.names;
   run.factors = model.factors;
   if (!run.factors.empty()) {
@@ -277,7 +283,28 @@ void load_tables(batch_run& run, std::vector<double>& y, std::vector<double>& x)
       for (std::size_t i = 0; i < n; ++i) weights[i] += y[j * n + i];
   }
   const int m = static_cast<int>(model.names.size());
-  const alias_result a = find_aliased(run.n, m, model.x.data(), run.n, weights.empty() ? nullptr : weights.data());
+  // With covariables, those kept first and X after them, so that a variable of X that is a
+  // combination of covariables is left out.
+  const double* w = weights.empty() ? nullptr : weights.data();
+  const alias_result az = find_aliased(run.n, static_cast<int>(covariables.names.size()), covariables.x.data(), run.n, w);
+  for (int k : az.kept) {
+    run.conditions.push_back(covariables.names[static_cast<std::size_t>(k)]);
+    run.z.insert(run.z.end(), covariables.x.begin() + static_cast<std::ptrdiff_t>(k * n),
+                 covariables.x.begin() + static_cast<std::ptrdiff_t>((k + 1) * n));
+  }
+  const int c = static_cast<int>(run.conditions.size());
+  alias_result a;
+  if (c == 0) {
+    a = find_aliased(run.n, m, model.x.data(), run.n, w);
+  } else {
+    std::vector<double> both = run.z;
+    both.insert(both.end(), model.x.begin(), model.x.end());
+    const alias_result zx = find_aliased(run.n, c + m, both.data(), run.n, w);
+    for (int k : zx.kept)
+      if (k >= c) a.kept.push_back(k - c);
+    for (int k : zx.aliased)
+      if (k >= c) a.aliased.push_back(k - c);
+  }
   run.engine_columns = a.kept;
   run.m = static_cast<int>(a.kept.size());
   x.resize(n * a.kept.size());
@@ -552,6 +579,8 @@ int run_batch(const batch_options& o) {
   in.method = o.method, in.eigmethod = o.eigmethod;
   in.compute = run.m > 0 ? o.compute : 3;
   in.scaling = o.scaling;
+  in.c = static_cast<int>(run.conditions.size());
+  in.z = run.z.data(), in.ldz = run.n;
   run.result = ordinate(in);
   if (run.result.refused.kind != fault_kind::none)
     fail(status_stopped, refusal(run, y, x, run.result.refused));
@@ -585,7 +614,9 @@ int run_batch(const batch_options& o) {
   if (o.orient) orient_axes(run.result, run.p, run.n);
   if (o.vegan_scores) to_vegan_scale(run.result, o.method, o.scaling, run.n);
   name_analyses(run);
-  if (o.method == 1) {
+  if (!run.conditions.empty()) {
+    // A partial analysis: no R2 (its adjustment is not that of the whole model).
+  } else if (o.method == 1) {
     rda_r_squared(run);
   } else if (run.result.has_canonical && !run.used.empty()) {
     // The adjusted R2 of CCA comes from permuted data: those of the overall test, or

@@ -43,6 +43,11 @@ const bilingual bad_na{"--na n'accepte que omit (laisser de cote les sites ou un
                        "--na takes only omit (leave out the sites with a missing value)"};
 const bilingual bad_names{"{1} attend des noms de colonnes separes par des virgules",
                           "{1} takes column names separated by commas"};
+const bilingual condition_needs_x{"--condition nomme des colonnes de la table --x",
+                                  "--condition names columns of the --x table"};
+const bilingual condition_not_tested{
+    "les tests par permutation d'une analyse partielle (--condition) ne sont pas encore disponibles",
+    "the permutation tests of a partial analysis (--condition) are not available yet"};
 const bilingual names_need_x{"--factor et --numeric s'appliquent a la table --x",
                              "--factor and --numeric apply to the --x table"};
 const bilingual empty_value{"{1} attend une valeur, pas un texte vide", "{1} takes a value, not an empty text"};
@@ -129,11 +134,14 @@ parse_outcome parse_options(int argc, const char* const* argv, batch_options& o,
                 ->type_name("X.csv")->group(group_in);
   app.add_option("--sep", sep, "CSV separator: , or ; or tab (default: detected from the header)")
       ->type_name("SEP")->group(group_in);
-  std::string factors, numerics, na, encoding = "utf8", scores = "engine";
+  std::string factors, numerics, conditions, na, encoding = "utf8", scores = "engine";
   app.add_option("--factor", factors, "columns of X read as factors (comma-separated names)")
                          ->type_name("NAME,...")->group(group_in);
   app.add_option("--numeric", numerics, "columns of X read as numbers (comma-separated names)")
                           ->type_name("NAME,...")->group(group_in);
+  app.add_option("--condition", conditions,
+                 "columns of X taken as covariables, a partial analysis: Y and X freed of them first (comma-separated names)")
+      ->type_name("NAME,...")->group(group_in);
   auto* na_opt = app.add_option("--na", na, "omit: leave out every site with a missing value (NA) in Y or X")
                      ->type_name("omit")->group(group_in);
   app.add_option("--encoding", encoding, "encoding of the names in the CSV files: utf8 or latin1")
@@ -255,9 +263,10 @@ parse_outcome parse_options(int argc, const char* const* argv, batch_options& o,
     o.na_omit = true;
   }
   for (auto [option, text, names] : {std::tuple{"--factor", &factors, &o.factors},
-                                     std::tuple{"--numeric", &numerics, &o.numerics}}) {
+                                     std::tuple{"--numeric", &numerics, &o.numerics},
+                                     std::tuple{"--condition", &conditions, &o.conditions}}) {
     if (app.count(option) == 0) continue;
-    if (o.x.empty()) return usage(pick(names_need_x, o.lang));
+    if (o.x.empty()) return usage(pick(std::string(option) == "--condition" ? condition_needs_x : names_need_x, o.lang));
     std::size_t from = 0;
     for (;;) {
       const std::size_t comma = text->find(',', from);
@@ -290,6 +299,7 @@ parse_outcome parse_options(int argc, const char* const* argv, batch_options& o,
   if (perm->count() == 0 && (seed_opt->count() > 0 || by_opt->count() > 0 || weights_opt->count() > 0))
     return usage(pick(tests_not_asked, o.lang));
   if (o.permutations > 0) {
+    if (!o.conditions.empty()) return usage(pick(condition_not_tested, o.lang));
     if (!o.y.empty() && o.x.empty()) return usage(pick(msg::tests_need_x, o.lang));
     if (o.compute == 2) return usage(pick(tests_need_canonical, o.lang));
   }

@@ -16,6 +16,8 @@ struct batch_options {
   bool latin1 = false;  // --encoding latin1: names in Latin-1, turned into UTF-8
   // The explanatory table's columns read as factors, or as numbers, whatever their cells.
   std::vector<std::string> factors, numerics;
+  // --condition: columns of the explanatory table taken as covariables (a partial analysis).
+  std::vector<std::string> conditions;
   bool na_omit = false;         // --na omit: sites with a missing value are left out
   std::string transform = "none";  // of Y: none, hellinger, chord, presence, standardize, log1p
   // The analysis, with the console's codes.

@@ -39,6 +39,10 @@ struct batch_run {
   std::vector<int> left_out;  // variables left out (constant, single level, or collinear), increasing
   std::vector<model_factor> factors;  // the factors of X, for the centroids
   std::vector<std::string> omitted;   // sites left out for a missing value (--na omit)
+  // --condition: the covariables given to the engine (coded, constant and collinear ones
+  // left out), n x their number, and their names.
+  std::vector<std::string> conditions;
+  std::vector<double> z;
   // R2 of the canonical analysis and its adjustment (Ezekiel for RDA; permutations for
   // CCA, with r2_permutations of the tests' generator); NaN when there is none.
   double r2 = 0, r2_adjusted = 0;

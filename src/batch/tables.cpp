@@ -235,6 +235,11 @@ std::string summary_json(const batch_run& run) {
     else r2["adjustment"] = "permutation", r2["permutations"] = run.r2_permutations, r2["seed"] = o.seed;
     j["r_squared"] = r2;
   }
+  if (!run.conditions.empty()) {
+    // A partial analysis: the covariables kept and the inertia they take from the total.
+    j["conditions"] = run.conditions;
+    j[o.method == 1 ? "conditional_variance" : "conditional_inertia"] = r.conditional;
+  }
   if (o.method == 1) {
     j["total_variance"] = r.total;
     j["total_sum_of_squares"] = r.total_ss;
