@@ -750,10 +750,10 @@ bool prepare_terms(const ordination_input& in, const ordination_result& res, con
 }
 
 // The tests by term after the overall ones; false with the status set when they cannot run.
-bool test_terms(const ordination_input& in, const ordination_result& res, const permtest_options& opt,
-                double unit, permtest_result& out) {
-  term_part f;
-  if (!prepare_terms(in, res, opt, f, out)) return false;
+// The tests of the terms of f, named name, into `into`; false with the status set when
+// the permutations could not be done (cancelled: status cancelled, the tests kept).
+bool run_term_tests(const term_part& f, const permtest_options& opt, double unit, const char* name,
+                    permtest_result& out, std::vector<permutation_test>& into) {
   const int nstat = static_cast<int>(f.terms.size());
   if (nstat == 0) return true;
   std::vector<double> observed(nstat), inertia(nstat), residual(nstat);
@@ -775,7 +775,7 @@ bool test_terms(const ordination_input& in, const ordination_result& res, const 
   for (int k = 0; k < nstat; ++k) {
     const term_part::term& t = f.terms[k];
     permutation_test r;
-    r.name = opt.margin ? "margin" : "term";
+    r.name = name;
     r.term = t.index;
     r.df = t.count;
     r.df_residual = f.df;
@@ -784,16 +784,83 @@ bool test_terms(const ordination_input& in, const ordination_result& res, const 
     r.residual_inertia = residual[k] * unit;
     r.seed = opt.seed;
     count_permuted(r, fperm, nstat, k, nperm, end == ending::cancelled);
-    out.term_tests.push_back(std::move(r));
+    into.push_back(std::move(r));
   }
   if (end == ending::cancelled) out.status = permtest_status::cancelled;
   return true;
+}
+
+bool test_terms(const ordination_input& in, const ordination_result& res, const permtest_options& opt,
+                double unit, permtest_result& out) {
+  term_part f;
+  if (!prepare_terms(in, res, opt, f, out)) return false;
+  return run_term_tests(f, opt, unit, opt.margin ? "margin" : "term", out, out.term_tests);
+}
+
+// The overall test of a partial analysis (covariables Z in the input): res.qbar and
+// res.xstd are already freed of Z, so that the data permuted are the residuals of Y on Z
+// (the reduced model). It is the test of one term, X, after the condition Z, on those
+// residuals: F = (S / q) / ((T - S) / (n - q - c - 1)), T the inertia left after Z; for a
+// permutation, S = |H(X | Z) P Y|^2 and the residual |P Y|^2 - |H(Z, X) P Y|^2.
+permtest_result partial_test(const ordination_input& in, const ordination_result& res,
+                             const permtest_options& opt) {
+  permtest_result out;
+  const int n = in.n, p = in.p, c = in.c;
+  const std::vector<int> kept = kept_variables(in, res);
+  const int q = static_cast<int>(kept.size());
+  out.n = n;
+  out.q = q + c;  // the residual's degrees of freedom are n - (q + c) - 1
+  if (q == 0) {
+    out.status = permtest_status::no_constraints;
+    return out;
+  }
+  if (n - q - c - 1 < 1) {
+    out.status = permtest_status::no_residual;
+    return out;
+  }
+  term_part f;
+  f.n = n, f.p = p, f.q = q + c, f.df = n - q - c - 1;
+  f.moving = in.method == 2 && !opt.fixed_weights;
+  f.shared = true;
+  f.w.assign(res.rowweight.begin(), res.rowweight.begin() + n);
+  f.y = res.qbar.data();
+  f.t = sum_of_squares(res.qbar.data(), static_cast<long>(n) * p);
+  f.x.resize(static_cast<long>(n) * (q + c));
+  for (int k = 0; k < c; ++k)
+    std::copy(in.z + static_cast<long>(k) * in.ldz, in.z + static_cast<long>(k) * in.ldz + n,
+              f.x.begin() + static_cast<long>(k) * n);
+  for (int k = 0; k < q; ++k)
+    std::copy(res.xstd.begin() + static_cast<long>(kept[k] - 1) * n, res.xstd.begin() + static_cast<long>(kept[k]) * n,
+              f.x.begin() + static_cast<long>(c + k) * n);
+  term_part::term t;
+  t.index = -1;
+  t.conditions = c;
+  t.count = q;
+  for (int k = 0; k < q + c; ++k) t.order.push_back(k);
+  double sw = 0;
+  for (int i = 0; i < n; ++i) sw = sw + f.w[i];
+  std::vector<double> mean(q + c), nm(square(q + c), 0.0);
+  t.xo.resize(static_cast<long>(n) * (q + c));
+  weighted_design(f.x.data(), n, q + c, t.order.data(), f.w.data(), sw, mean.data(), t.xo.data());
+  gram(stored::as_is, n, q + c, t.xo.data(), n, nullptr, nm.data(), q + c);
+  t.l.resize(square(q + c));
+  if (!cholesky(nm.data(), q + c, q + c, t.l.data(), q + c, collinear_tolerance)) {
+    out.status = permtest_status::singular;
+    return out;
+  }
+  f.terms.push_back(std::move(t));
+  const double unit = in.method == 2 ? 1.0 : 1.0 / (n - 1.0);
+  out.total = f.t * unit;
+  if (!run_term_tests(f, opt, unit, "overall", out, out.tests)) return out;
+  for (permutation_test& r : out.tests) r.term = -1;
+  return out;
 }
 
 }  // namespace
 
 permtest_result permtest(const ordination_input& in, const ordination_result& res,
                          const permtest_options& opt) {
+  if (in.c > 0) return partial_test(in, res, opt);
   permtest_result out;
   fixed_part f;
   if (!prepare(in, res, opt, f, out)) return out;

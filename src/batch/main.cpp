@@ -387,7 +387,8 @@ void run_tests(batch_run& run, const ordination_input& in) {
   // The overall test and the test of the first axis; with --by axis the forward tests of
   // every axis instead of the latter, since their first is the test of the first axis.
   t.overall = true;
-  t.first = !o.by_axis && o.by_terms == 0;
+  // A partial analysis has its overall test alone.
+  t.first = !o.by_axis && o.by_terms == 0 && run.conditions.empty();
   t.by_axis = o.by_axis;
   // With --by term or margin, the overall test and one test of each term.
   t.by_term = o.by_terms > 0;

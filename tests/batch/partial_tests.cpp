@@ -1,7 +1,8 @@
 // --condition: a partial analysis from the command line, vegan's Y ~ X + Condition(Z)
 // (tests/fixtures/vegan, make_partial_fixtures.R): dune on Management and Moisture with A1
-// as covariable, RDA and CCA. The constrained and residual eigenvalues, the total and the
-// inertia of the covariables in eigenvalues.csv and summary.json.
+// as covariable, and mite on SubsDens and WatrCont with the factor Topo, RDA and CCA. The
+// constrained and residual eigenvalues, the total and the inertia of the covariables in
+// eigenvalues.csv and summary.json; the overall test under the reduced model.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -23,11 +24,19 @@ std::string fixture(const std::string& name) { return source_folder() + "/tests/
 
 }  // namespace
 
-TEST(batch_partial, condition_equals_vegan_on_dune) {
+const struct partial_case {
+  const char* data;
+  const char* y;
+  const char* x;
+  const char* condition;
+} cases[] = {{"dune", "dune.csv", "dune_env_terms.csv", "A1"}, {"mite", "mite.csv", "mite_env_topo.csv", "Topo"}};
+
+TEST(batch_partial, condition_equals_vegan_on_dune_and_mite) {
   const cells inertia = csv_cells(read_file(fixture("partial_inertia.csv")));
   const cells eigen = csv_cells(read_file(fixture("partial_eigenvalues.csv")));
+  for (const partial_case& pc : cases)
   for (const char* method : {"rda", "cca"}) {
-    const std::string model = std::string(method) + "_dune";
+    const std::string model = std::string(method) + "_" + pc.data;
     SCOPED_TRACE(model);
     double total = 0, conditional = 0;
     for (const auto& row : inertia)
@@ -36,10 +45,10 @@ TEST(batch_partial, condition_equals_vegan_on_dune) {
     std::map<std::string, std::vector<double>> vegan;  // canonical, residual
     for (const auto& row : eigen)
       if (row[0] == model) vegan[row[1]].push_back(number(row[3]));
-    // A1 among the columns of X, taken as covariable; the factors stay the constraints.
+    // A column of X taken as covariable; the others stay the constraints.
     const batch_result r = run_batch("partial_" + model,
-                                     {"--y", fixture("dune.csv"), "--x", fixture("dune_env_terms.csv"), "--condition",
-                                      "A1", "--method", method, "--out", "out"},
+                                     {"--y", fixture(pc.y), "--x", fixture(pc.x), "--condition", pc.condition,
+                                      "--method", method, "--out", "out"},
                                      {});
     ASSERT_EQ(r.status, 0) << r.err;
     const cells e = csv_cells(read_file(r.dir + "/out/eigenvalues.csv"));
@@ -53,15 +62,82 @@ TEST(batch_partial, condition_equals_vegan_on_dune) {
       for (std::size_t k = 0; k < ours[analysis].size() && k < v.size(); ++k)
         EXPECT_NEAR(ours[analysis][k], v[k], 1e-10 * total) << k + 1;
     }
-    EXPECT_EQ(ours["canonical"].size(), vegan["canonical"].size());  // Management and Moisture: 6
+    EXPECT_EQ(ours["canonical"].size(), vegan["canonical"].size());
     const auto summary = nlohmann::json::parse(read_file(r.dir + "/out/summary.json"));
-    EXPECT_EQ(summary["conditions"], nlohmann::json::array({"A1"}));
+    EXPECT_EQ(summary["conditions"],
+              nlohmann::json::array({std::string(pc.data) == "dune" ? "A1" : "TopoHummock"}));
     const std::string cond = std::string(method) == "rda" ? "conditional_variance" : "conditional_inertia";
     const std::string tot = std::string(method) == "rda" ? "total_variance" : "total_inertia";
     EXPECT_NEAR(summary[cond].get<double>(), conditional, 1e-10 * total);
     EXPECT_NEAR(summary[tot].get<double>(), total, 1e-10 * total);
-    EXPECT_EQ(summary["variables"], nlohmann::json::array({"ManagementHF", "ManagementNM", "ManagementSF", "Moisture2",
-                                                           "Moisture4", "Moisture5"}));
+    if (std::string(pc.data) == "dune")
+      EXPECT_EQ(summary["variables"], nlohmann::json::array({"ManagementHF", "ManagementNM", "ManagementSF",
+                                                             "Moisture2", "Moisture4", "Moisture5"}));
+    else
+      EXPECT_EQ(summary["variables"], nlohmann::json::array({"SubsDens", "WatrCont"}));
     EXPECT_FALSE(summary.contains("r_squared"));
+  }
+}
+
+// The overall test of a partial analysis permutes the residuals of Y on the covariables:
+// F, its degrees of freedom (n - q - c - 1 for the residual) and inertias equal vegan's
+// anova(), p within Monte Carlo error (CCA in vegan 2.6-4's form, --cca-weights fixed;
+// the default form has the same F).
+TEST(batch_partial, overall_test_under_the_reduced_model_equals_vegan) {
+  const cells fix = csv_cells(read_file(fixture("partial_tests.csv")));
+  for (const partial_case& pc : cases)
+  for (const char* method : {"rda", "cca"}) {
+    const std::string model = std::string(method) + "_" + pc.data;
+    SCOPED_TRACE(model);
+    std::vector<std::string> vegan, residual;
+    for (const auto& row : fix)
+      if (row[0] == model) (row[1] == "Residual" ? residual : vegan) = row;
+    ASSERT_FALSE(vegan.empty());
+    ASSERT_FALSE(residual.empty());
+    std::vector<std::string> lines;
+    for (const char* weights : {"fixed", "moving"}) {
+      const batch_result r = run_batch("partial_test_" + model + weights,
+                                       {"--y", fixture(pc.y), "--x", fixture(pc.x), "--condition", pc.condition,
+                                        "--method", method, "--permutations", "999", "--cca-weights", weights,
+                                        "--out", "out"},
+                                       {});
+      ASSERT_EQ(r.status, 0) << r.err;
+      const cells t = csv_cells(read_file(r.dir + "/out/tests.csv"));
+      ASSERT_EQ(t.size(), 2u);  // the overall test alone
+      const auto& row = t[1];
+      lines.push_back(row[6]);
+      EXPECT_EQ(row[0], "overall");
+      EXPECT_EQ(row[2], vegan[2]);
+      EXPECT_EQ(row[3], residual[2]);
+      const double inertia = number(vegan[3]), resid = number(residual[3]), f = number(vegan[4]);
+      EXPECT_NEAR(number(row[4]), inertia, 1e-10 * inertia);
+      EXPECT_NEAR(number(row[5]), resid, 1e-10 * resid);
+      EXPECT_NEAR(number(row[6]), f, 1e-10 * f);
+      const double p = number(vegan[5]), ours = number(row[9]);
+      const double pm = (p + ours) / 2;
+      if (std::string(weights) == "fixed" || std::string(method) == "rda") {
+        EXPECT_NEAR(ours, p, 4 * std::sqrt(2 * pm * (1 - pm) / 999) + 2.0 / 1000);
+      }
+      EXPECT_NE(r.out.find("overall test: F = "), std::string::npos) << r.out;
+    }
+    EXPECT_EQ(lines[0], lines[1]);
+  }
+}
+
+// The same bits for any number of threads, in both CCA forms.
+TEST(batch_partial, test_same_file_for_any_thread_count) {
+  for (const char* weights : {"moving", "fixed"}) {
+    auto tests_of = [&](const char* threads) {
+      const batch_result r = run_batch(std::string("partial_threads_") + weights + threads,
+                                       {"--y", fixture("mite.csv"), "--x", fixture("mite_env_topo.csv"), "--condition",
+                                        "Topo", "--method", "cca", "--permutations", "199", "--cca-weights", weights,
+                                        "--threads", threads, "--out", "out", "-q"},
+                                       {});
+      EXPECT_EQ(r.status, 0) << r.err;
+      return read_file(r.dir + "/out/tests.csv");
+    };
+    const std::string one = tests_of("1");
+    ASSERT_NE(one, "");
+    EXPECT_EQ(tests_of("4"), one) << weights;
   }
 }
