@@ -201,10 +201,18 @@ void transform_table(const batch_run& run, std::vector<double>& y) {
 // are what the engine analyses.
 void load_tables(batch_run& run, std::vector<double>& y, std::vector<double>& x) {
   const batch_options& o = run.options;
-  csv_table yt = read_table(o.y, o, false), xt;
+  csv_table yt = read_table(o.y, o, false), xt, zt;
   const std::size_t ny = yt.rows.size(), p = yt.columns.size();
   std::vector<int> order(ny);
   for (std::size_t i = 0; i < ny; ++i) order[i] = static_cast<int>(i);
+  std::vector<int> zorder = order;
+  if (!o.z.empty()) {
+    zt = read_table(o.z, o, true);
+    name_fault f;
+    if (!match_rows(yt, zt, zorder, f))
+      fail(status_io, name_message(f, input_name(f.kind == name_fault_kind::missing_in_x ? o.y : o.z),
+                                   input_name(f.kind == name_fault_kind::missing_in_x ? o.z : o.y), lang));
+  }
   if (!o.x.empty()) {
     xt = read_table(o.x, o, true);
     name_fault f;
@@ -215,7 +223,12 @@ void load_tables(batch_run& run, std::vector<double>& y, std::vector<double>& x)
   // The sites analysed, in Y's order, and the rows of X that go with them.
   std::vector<std::size_t> kept;
   std::vector<int> xrows;
-  const std::vector<bool> missing = o.na_omit ? rows_with_missing(yt, xt, order) : std::vector<bool>(ny, false);
+  std::vector<bool> missing = o.na_omit ? rows_with_missing(yt, xt, order) : std::vector<bool>(ny, false);
+  if (o.na_omit && !o.z.empty()) {
+    const std::vector<bool> in_z = rows_with_missing(yt, zt, zorder);
+    for (std::size_t i = 0; i < ny; ++i) missing[i] = missing[i] || in_z[i];
+  }
+  std::vector<int> zrows;
   for (std::size_t i = 0; i < ny; ++i) {
     if (missing[i]) {
       run.omitted.push_back(yt.rows[i]);
@@ -223,6 +236,7 @@ void load_tables(batch_run& run, std::vector<double>& y, std::vector<double>& x)
     }
     kept.push_back(i);
     xrows.push_back(order[i]);
+    zrows.push_back(zorder[i]);
   }
   const std::size_t n = kept.size();
   run.n = static_cast<int>(n);
@@ -252,6 +266,15 @@ void load_tables(batch_run& run, std::vector<double>& y, std::vector<double>& x)
     std::string unknown;
     if (!split_model(model, o.conditions, covariables, unknown))
       fail(status_io, say(msg::unknown_condition, lang, {input_name(o.x), unknown}));
+  }
+  if (!o.z.empty()) {
+    // The covariable table, coded as X is, after the columns of --condition.
+    coded_model zmodel;
+    model_fault f;
+    if (!code_model(zt, zrows, model_spec{}, zmodel, f)) fail(status_io, model_message(f, input_name(o.z), lang));
+    if (covariables.names.empty()) covariables.n = zmodel.n;
+    covariables.names.insert(covariables.names.end(), zmodel.names.begin(), zmodel.names.end());
+    covariables.x.insert(covariables.x.end(), zmodel.x.begin(), zmodel.x.end());
   }
   run.variables = model.names;
   run.factors = model.factors;
@@ -291,6 +314,11 @@ void load_tables(batch_run& run, std::vector<double>& y, std::vector<double>& x)
     run.conditions.push_back(covariables.names[static_cast<std::size_t>(k)]);
     run.z.insert(run.z.end(), covariables.x.begin() + static_cast<std::ptrdiff_t>(k * n),
                  covariables.x.begin() + static_cast<std::ptrdiff_t>((k + 1) * n));
+  }
+  if (!az.aliased.empty()) {
+    std::string names;
+    for (int k : az.aliased) names += (names.empty() ? "" : ", ") + covariables.names[static_cast<std::size_t>(k)];
+    warn(say(msg::conditions_left_out, lang, {names}));
   }
   const int c = static_cast<int>(run.conditions.size());
   alias_result a;

@@ -47,6 +47,9 @@ const bilingual too_few_sites{"la table Y a moins de deux sites (n < 2)",
                               "the Y table has fewer than two sites (n < 2)"};
 const bilingual too_few_axes{"--axes {1},{2}: les analyses n'ont que {3} axes",
                              "--axes {1},{2}: the analyses have only {3} axes"};
+const bilingual conditions_left_out{
+    "covariables laissees de cote, constantes ou combinaisons lineaires des precedentes: {1}",
+    "covariables left out as constant or linear combinations of the ones before them: {1}"};
 const bilingual aliased{
     "variables explicatives laissees de cote, constantes ou combinaisons lineaires des precedentes: {1}",
     "explanatory variables left out as constant or linear combinations of the ones before them: {1}"};

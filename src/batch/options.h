@@ -12,6 +12,7 @@ struct batch_options {
   std::string data;
   std::string y;
   std::string x;
+  std::string z;  // --z: a covariable table, rows matched to those of Y by name
   char separator = 0;  // 0: detected from each file's header
   bool latin1 = false;  // --encoding latin1: names in Latin-1, turned into UTF-8
   // The explanatory table's columns read as factors, or as numbers, whatever their cells.

@@ -141,3 +141,45 @@ TEST(batch_partial, test_same_file_for_any_thread_count) {
     EXPECT_EQ(tests_of("4"), one) << weights;
   }
 }
+
+// --z Z.csv: the covariables from their own table, rows matched by name (here in the
+// reverse order): the same analysis and test as --condition on the same column. A
+// variable of X that is also a covariable is left out, saying so.
+TEST(batch_partial, z_table_is_the_same_as_condition) {
+  const cells env = csv_cells(read_file(fixture("dune_env_terms.csv")));
+  std::string z = "\"\",\"A1\"\n";
+  for (std::size_t i = env.size() - 1; i >= 1; --i) z += "\"" + env[i][0] + "\"," + env[i][3] + "\n";
+  for (const char* method : {"rda", "cca"}) {
+    SCOPED_TRACE(method);
+    const batch_result c = run_batch(std::string("partial_condition_") + method,
+                                     {"--y", fixture("dune.csv"), "--x", fixture("dune_env_terms.csv"), "--condition",
+                                      "A1", "--method", method, "--permutations", "99", "--out", "out", "-q"},
+                                     {});
+    ASSERT_EQ(c.status, 0) << c.err;
+    const batch_result r = run_batch(std::string("partial_z_") + method,
+                                     {"--y", fixture("dune.csv"), "--x", fixture("dune_env_terms.csv"), "--z", "z.csv",
+                                      "--method", method, "--permutations", "99", "--out", "out", "-q"},
+                                     {{"z.csv", z}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("A1"), std::string::npos) << r.err;  // left out of X
+    for (const char* file : {"eigenvalues.csv", "sites.csv", "species.csv", "tests.csv"})
+      EXPECT_EQ(read_file(r.dir + "/out/" + file), read_file(c.dir + "/out/" + file)) << file;
+    const auto summary = nlohmann::json::parse(read_file(r.dir + "/out/summary.json"));
+    EXPECT_EQ(summary["conditions"], nlohmann::json::array({"A1"}));
+  }
+  // A constant covariable is left out, saying so: the analysis is then the whole one.
+  std::string constant = "\"\",\"k\"\n";
+  for (std::size_t i = 1; i < env.size(); ++i) constant += "\"" + env[i][0] + "\",1\n";
+  const batch_result k = run_batch("partial_z_constant", {"--y", fixture("dune.csv"), "--z", "z.csv", "--out", "out"},
+                                   {{"z.csv", constant}});
+  ASSERT_EQ(k.status, 0) << k.err;
+  EXPECT_NE(k.err.find("covariables left out as constant or linear combinations of the ones before them: k"),
+            std::string::npos)
+      << k.err;
+  // A site of Y that Z lacks is refused, naming it.
+  const batch_result missing = run_batch("partial_z_missing",
+                                         {"--y", fixture("dune.csv"), "--z", "z.csv", "--out", "out"},
+                                         {{"z.csv", "\"\",\"A1\"\n\"1\",2.8\n"}});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("z.csv"), std::string::npos) << missing.err;
+}
