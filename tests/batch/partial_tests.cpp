@@ -183,3 +183,45 @@ TEST(batch_partial, z_table_is_the_same_as_condition) {
   EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.err.find("z.csv"), std::string::npos) << missing.err;
 }
+
+// The scores of a partial analysis are vegan's (each axis up to its sign, the same for the
+// sites, the constraints and the species of the axis): dune with Condition(A1), scalings 1
+// and 2, the first two constrained and residual axes; RDA with --scores vegan.
+TEST(batch_partial, scores_equal_vegan_up_to_the_sign_of_each_axis) {
+  const cells fix = csv_cells(read_file(fixture("partial_scores.csv")));
+  for (const char* method : {"rda", "cca"}) {
+    for (const char* scaling : {"1", "2"}) {
+      SCOPED_TRACE(std::string(method) + " scaling " + scaling);
+      std::vector<std::string> args = {"--y", fixture("dune.csv"), "--x", fixture("dune_env_terms.csv"), "--condition",
+                                       "A1", "--method", method, "--scaling", scaling, "--out", "out", "-q"};
+      if (std::string(method) == "rda") args.insert(args.end(), {"--scores", "vegan"});
+      const batch_result r = run_batch(std::string("partial_scores_") + method + scaling, args, {});
+      ASSERT_EQ(r.status, 0) << r.err;
+      // Our tables by (file, row name, column name).
+      std::map<std::string, std::map<std::string, double>> ours;
+      for (const char* file : {"sites.csv", "species.csv"}) {
+        const cells t = csv_cells(read_file(r.dir + "/out/" + file));
+        for (std::size_t i = 1; i < t.size(); ++i)
+          for (std::size_t j = 1; j < t[i].size(); ++j) ours[std::string(file) + " " + t[i][0]][t[0][j]] = number(t[i][j]);
+      }
+      std::map<std::string, double> sign;  // by axis, from the first species
+      std::size_t compared = 0;
+      for (std::size_t i = 1; i < fix.size(); ++i) {
+        const auto& row = fix[i];
+        if (row[0] != std::string(method) + "_dune" || row[1] != scaling) continue;
+        const std::string& display = row[2];
+        const std::string& axis = row[4];
+        const bool canonical = axis.rfind(std::string(method) == "rda" ? "RDA" : "CCA", 0) == 0;
+        const std::string file = display == "species" ? "species.csv " : "sites.csv ";
+        const std::string column = display == "species" || !canonical ? axis : (display == "sites" ? "wa." : "lc.") + axis;
+        ASSERT_TRUE(ours.count(file + row[3])) << row[3];
+        ASSERT_TRUE(ours[file + row[3]].count(column)) << column;
+        const double v = number(row[5]), o = ours[file + row[3]][column];
+        if (!sign.count(axis)) sign[axis] = (o < 0) == (v < 0) ? 1.0 : -1.0;
+        EXPECT_NEAR(o * sign[axis], v, 1e-8 * (1 + std::fabs(v))) << display << " " << row[3] << " " << axis;
+        ++compared;
+      }
+      EXPECT_EQ(compared, 240u);
+    }
+  }
+}
