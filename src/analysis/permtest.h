@@ -13,6 +13,8 @@
 //              1..k-1, that is F = lambda_k / ((T - S) / df) for the data; the permuted data
 //              are the residuals of Y on those scores, permuted, then the first-axis F of the
 //              conditioned analysis is recomputed.
+//   term:      F = (S_term / df_term) / ((T - S) / df), S_term what the term adds to the
+//              terms before it (sequential) or to all the others (margin).
 // Each permutation permutes the rows of Y (RDA); for CCA the rows of the table, so that each
 // row keeps its weight p(i+) and X is weighted-centred and weighted again with the permuted
 // weights (ter Braak 2022, "Predictor versus response permutation for significance testing
@@ -57,8 +59,9 @@ struct permtest_options {
   bool fixed_weights = false;
   // Tests by term, after the overall ones: each term after the terms before it
   // (sequential), or with margin after all the others, F = (S_term / df_term) /
-  // ((T - S) / (n - q - 1)) with the residual of the whole model, permuting the residuals
-  // of Y on the term's conditions (the reduced model). terms[v - 1] is the term of the
+  // ((T - S) / (n - q - 1)) with the residual of the whole model, permuting the rows of
+  // the data as the overall test does (not the residuals on the term's conditions: so
+  // vegan permutes for its tests by term and by margin). terms[v - 1] is the term of the
   // explanatory variable v (a factor's dummies share one); terms are tested in increasing
   // order of their numbers, those whose variables were all left out not at all. Empty:
   // each variable is a term.
