@@ -749,7 +749,6 @@ bool prepare_terms(const ordination_input& in, const ordination_result& res, con
   return true;
 }
 
-// The tests by term after the overall ones; false with the status set when they cannot run.
 // The tests of the terms of f, named name, into `into`; false with the status set when
 // the permutations could not be done (cancelled: status cancelled, the tests kept).
 bool run_term_tests(const term_part& f, const permtest_options& opt, double unit, const char* name,
@@ -790,6 +789,7 @@ bool run_term_tests(const term_part& f, const permtest_options& opt, double unit
   return true;
 }
 
+// The tests by term after the overall ones; false with the status set when they cannot run.
 bool test_terms(const ordination_input& in, const ordination_result& res, const permtest_options& opt,
                 double unit, permtest_result& out) {
   term_part f;
