@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "analysis/partial.h"
 #include "analysis/regression.h"
 #include "analysis/steps.h"
 #include "analysis/workspace.h"
@@ -109,6 +110,12 @@ void run(const ordination_input& in, ordination_result& r) {
     r.colweight = first(w.colweight, p);
   r.total = w.total;
   r.rowweight = first(w.rowweight, n);
+  if (in.c > 0) {
+    double ss = 0;
+    r.refused = partial_out(n, p, m, in.c, in.z, in.ldz, w.rowweight, w.qbar, n, w.x, ld, ss);
+    if (r.refused) return;
+    r.conditional = in.method == 1 ? ss / (n - 1.0) : ss;
+  }
   r.xstd = block(w.x, n, m, ld);
 
   // Collinear explanatory variables are left out, as peers do, and named in the result.

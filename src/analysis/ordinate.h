@@ -21,6 +21,12 @@ struct ordination_input {
   int scaling = 1;    // 1 or 2
   int maxcanon = -1;     // largest number of canonical axes; -1: as the console program
   int maxnoncanon = -1;  // largest number of non-canonical axes; -1: as the console program
+  // Covariables (a partial analysis): n x c, column by column, leading dimension ldz. The
+  // analysed matrix and X are freed of them (weighted by the row weights for CCA) after
+  // the preparation, before the regression; 0 for none (the console program's analysis).
+  const double* z = nullptr;
+  int ldz = 0;
+  int c = 0;
 };
 
 // One eigenanalysis and its scaling. Matrices are column by column with leading
@@ -51,11 +57,16 @@ struct ordination_result {
   fault refused;           // kind none when the analysis ran to its end
   double total = 0;        // total variance (RDA / PCA) or total inertia (CA / CCA)
   double total_ss = 0;     // RDA / PCA: the total sum of squares (total times n - 1)
+  // With covariables: the inertia they explain, in the units of total (the rest, total -
+  // conditional, is that of the constrained and residual analyses).
+  double conditional = 0;
   std::vector<double> rowweight;  // n row weights (1 for RDA, p(i+) for CCA)
   std::vector<double> colweight;  // p column weights p(+j) (CCA; empty for RDA)
-  // The matrix analysed, n x p: centred Y (RDA / PCA) or Q-bar (CA / CCA).
+  // The matrix analysed, n x p: centred Y (RDA / PCA) or Q-bar (CA / CCA); with
+  // covariables, freed of them.
   std::vector<double> qbar;
-  std::vector<double> xstd;       // n x m standardised X (weighted for CCA), every variable
+  std::vector<double> xstd;       // n x m standardised X (weighted for CCA), every variable;
+                                  // with covariables, freed of them
   // Explanatory variables left out of the regression as linear combinations of the
   // others (numbers from 1, increasing); the analysis is that of X without them.
   std::vector<int> left_out;

@@ -16,7 +16,10 @@
 //            update from G(k-1); residualising on the permuted-weighted scores keeps rows
 //            k..q of Gk, whose largest squared singular value is lambda; the residual sum
 //            of squares is (T - |D(1..k-1)|^2) - |Gk|^2.
-// For RDA the weights do not move, so Nb and Lb are set once. An RDA overall test with
+// For RDA the weights do not move, so Nb and Lb are set once. The fixed-weight form of the
+// CCA is the same computation with the weights held: Xb is replaced by Xw = W^(1/2) (Xb less
+// its w-mean), whose Lb is that of the data, Y by Q-bar itself, and the w-mean by 0, so that
+// B = Xw' P Y and C = Xw' P Xw. An RDA overall test with
 // n smaller than the work of B uses S = sum over i, j of H(i, j) G(pi(i), pi(j)) with the
 // hat matrix H of X and G = Y Y', both set once.
 //
@@ -460,28 +463,57 @@ bool prepare(const ordination_input& in, const ordination_result& res,
   return true;
 }
 
+// The fixed-weight form of a CCA (see above), after the observed statistics: the design is
+// Xw = W^(1/2) (Xb less its w-mean) for every permutation, Lb that of the data, and the
+// permuted rows are those of Q-bar.
+void hold_weights(const ordination_result& res, fixed_part& f) {
+  const int n = f.n, p = f.p, q = f.q;
+  for (int i = 0; i < n; ++i) {
+    const double r = std::sqrt(f.w[i]);
+    for (int a = 0; a < q; ++a) {
+      const long at = a + static_cast<long>(i) * q;
+      f.xbt[at] = r * (f.xbt[at] - f.mb[a]);
+    }
+  }
+  f.xwt = f.xbt;
+  std::fill(f.mb.begin(), f.mb.end(), 0.0);
+  std::fill(f.e.begin(), f.e.end(), 0.0);
+  std::fill(f.c.begin(), f.c.end(), 0.0);
+  std::copy(res.qbar.begin(), res.qbar.begin() + static_cast<long>(n) * p, f.yt.begin());
+  f.weighted = false;
+}
+
 // How the permutations ended.
 enum class ending { done, cancelled, no_convergence };
 
 // The statistics of permutations 1..N into fperm (nstat each, permutation k at k - 1), in
 // blocks that the parts take in turn on the kernels' pool. Each part has its own scratch,
-// made here on the calling thread, which is also the only one to report progress.
-ending permute(const fixed_part& f, const wanted& want, int nstat, const permtest_options& opt,
-               std::vector<double>& fperm) {
+// made here by make() on the calling thread, which is also the only one to report
+// progress; step(scratch, perm, out) computes one permutation's statistics into out,
+// false when an eigenanalysis does not converge.
+template <class Scratch, class Make, class Step>
+ending permute_blocks(int n, int nstat, const permtest_options& opt, std::vector<double>& fperm, Make make,
+                      Step step) {
   const long nperm = std::max(0, opt.permutations);
   fperm.assign(static_cast<std::size_t>(nperm) * nstat, 0.0);
   const long nblocks = nperm / block + (nperm % block != 0 ? 1 : 0);
   const int threads = opt.threads > 0 ? opt.threads : kernel_threads();
   const int parts = static_cast<int>(std::max(1L, std::min<long>(threads, nblocks)));
-  std::vector<scratch> scratches;
+  std::vector<Scratch> scratches;
+  std::vector<own_lines<int>> perms;
   scratches.reserve(parts);
-  for (int k = 0; k < parts; ++k) scratches.emplace_back(f);
+  perms.reserve(parts);
+  for (int k = 0; k < parts; ++k) {
+    scratches.push_back(make());
+    perms.emplace_back(n);
+  }
   std::atomic<long> next_block{0};
   std::atomic<long> done{0};
   std::atomic<bool> stopped{false}, failed{false};
   const std::thread::id caller = std::this_thread::get_id();
   auto work = [&](int part) {
-    scratch& w = scratches[part];
+    Scratch& w = scratches[part];
+    int* perm = perms[part].data();
     const bool report = std::this_thread::get_id() == caller;
     for (;;) {
       if (failed.load()) return;
@@ -493,9 +525,8 @@ ending permute(const fixed_part& f, const wanted& want, int nstat, const permtes
       if (blk >= nblocks) return;
       const long first = blk * block, last = std::min(nperm, first + block);
       for (long k = first; k < last; ++k) {
-        random_permutation(opt.seed, static_cast<std::uint64_t>(k) + 1, f.n, w.perm.data());
-        if (!statistics(f, w, want, fperm.data() + static_cast<std::size_t>(k) * nstat, nullptr,
-                        nullptr)) {
+        random_permutation(opt.seed, static_cast<std::uint64_t>(k) + 1, n, perm);
+        if (!step(w, perm, fperm.data() + static_cast<std::size_t>(k) * nstat)) {
           failed = true;
           return;
         }
@@ -511,10 +542,325 @@ ending permute(const fixed_part& f, const wanted& want, int nstat, const permtes
   return cancelled ? ending::cancelled : ending::done;
 }
 
+ending permute(const fixed_part& f, const wanted& want, int nstat, const permtest_options& opt,
+               std::vector<double>& fperm) {
+  return permute_blocks<scratch>(
+      f.n, nstat, opt, fperm, [&] { return scratch(f); },
+      [&](scratch& w, const int* perm, double* out) {
+        std::copy(perm, perm + f.n, w.perm.data());
+        return statistics(f, w, want, out, nullptr, nullptr);
+      });
+}
+
+// One test of a permutation statistic: its p from the permuted values (slot of nstat).
+void count_permuted(permutation_test& t, const std::vector<double>& fperm, int nstat, int slot, long nperm,
+                    bool cancelled) {
+  if (cancelled) {
+    t.p = std::numeric_limits<double>::quiet_NaN();
+    return;
+  }
+  t.permutations = static_cast<int>(nperm);
+  t.permuted_f.resize(nperm);
+  const double bar = t.f - tie_tolerance * std::fabs(t.f);
+  for (long k = 0; k < nperm; ++k) {
+    const double x = fperm[static_cast<std::size_t>(k) * nstat + slot];
+    t.permuted_f[k] = x;
+    if (x >= bar) ++t.greater_equal;
+  }
+  t.p = (1.0 + t.greater_equal) / (nperm + 1.0);
+}
+
+// Tests by term. Each term is tested after its conditions Z (the terms before it, or all
+// the others), with the residual of the whole model as denominator. The rows of the data
+// are permuted, as in the overall test (not the residuals of Y on Z: so vegan's anova by
+// terms and by margin permute, and their p agree with these), and for the permuted rows
+//   G = L^-1 Xo' P Y,   S = |rows of G of the term|^2,   T - S_full = T - |G|^2,
+// Xo the design (weighted and centred as in the overall test) with its columns in the order
+// Z, the term, the rest, and L L' = Xo' Xo. With the weights held (RDA, or CCA's fixed
+// form) Xo and L are those of the data; in CCA's default form each permuted row keeps its
+// weight, so that Xo is centred and weighted again with the permuted weights for each
+// permutation, as in the overall test. The sequential terms share one order, so one G.
+struct term_part {
+  int n = 0, p = 0, q = 0, df = 0;
+  bool moving = false;
+  bool shared = false;     // sequential: every term has the same order
+  std::vector<double> w;   // n row weights
+  const double* y = nullptr;  // n x p: the data (centred Y or Q-bar)
+  double t = 0;            // T
+  std::vector<double> x;   // n x q: the kept X, not centred (moving weights)
+  struct term {
+    int index = 0;            // the term's number in the options
+    int conditions = 0;       // leading columns of the order that are Z
+    int count = 0;            // the term's columns, after them
+    std::vector<int> order;   // q columns of the kept X
+    std::vector<double> xo;   // n x q: the weighted design of the data in that order
+    std::vector<double> l;    // q x q: its Cholesky factor
+  };
+  std::vector<term> terms;
+};
+
+struct term_scratch {
+  std::vector<double> ws, mean, xo, nm, l, g;
+  double fitted = 0;  // |G|^2
+  explicit term_scratch(const term_part& f)
+      : ws(f.moving ? f.n : 0), mean(f.moving ? f.q : 0), xo(f.moving ? static_cast<long>(f.n) * f.q : 0),
+        nm(f.moving ? square(f.q) : 0), l(f.moving ? square(f.q) : 0), g(static_cast<long>(f.q) * f.p) {}
+};
+
+// W^(1/2) (X - its w-mean) with the columns of order, n x q, into xo; sw the sum of w.
+void weighted_design(const double* x, int n, int q, const int* order, const double* w, double sw, double* mean,
+                     double* xo) {
+  for (int a = 0; a < q; ++a) {
+    const double* col = x + static_cast<long>(order[a]) * n;
+    double m = 0;
+    for (int i = 0; i < n; ++i) m = m + w[i] * col[i];
+    mean[a] = m / sw;
+    double* out = xo + static_cast<long>(a) * n;
+    for (int i = 0; i < n; ++i) out[i] = std::sqrt(w[i]) * (col[i] - mean[a]);
+  }
+}
+
+// G = L^-1 Xo' P Y for the term t and the permutation perm, into s.g, with |G|^2 in
+// s.fitted; false when the permuted weights make the design singular.
+bool term_fit(const term_part& f, term_scratch& s, const term_part::term& t, const int* perm, double sw) {
+  const int n = f.n, p = f.p, q = f.q;
+  const double* xo = t.xo.data();
+  const double* l = t.l.data();
+  if (f.moving) {
+    weighted_design(f.x.data(), n, q, t.order.data(), s.ws.data(), sw, s.mean.data(), s.xo.data());
+    std::fill(s.nm.begin(), s.nm.end(), 0.0);
+    gram(stored::as_is, n, q, s.xo.data(), n, nullptr, s.nm.data(), q);
+    if (!cholesky(s.nm.data(), q, q, s.l.data(), q, collinear_tolerance)) return false;
+    xo = s.xo.data();
+    l = s.l.data();
+  }
+  cross_product(stored::as_is, stored::as_is, n, q, p, xo, n, f.y, n, perm, s.g.data(), q);
+  solve_lower(l, q, q, s.g.data(), p, q);
+  s.fitted = sum_of_squares(s.g.data(), static_cast<long>(q) * p);
+  return true;
+}
+
+// The F of every term for the permutation perm into out; NaN for a term whose permuted
+// design the weights make singular. ss and resid (or nullptr): each term's S and T - S.
+bool term_statistics(const term_part& f, term_scratch& s, const int* perm, double* out, double* ss_out = nullptr,
+                     double* resid_out = nullptr) {
+  const int n = f.n, p = f.p, q = f.q;
+  double sw = 0;
+  if (f.moving) {
+    for (int i = 0; i < n; ++i) {
+      s.ws[i] = f.w[perm[i]];
+      sw = sw + s.ws[i];
+    }
+  }
+  bool fitted = false;
+  for (std::size_t k = 0; k < f.terms.size(); ++k) {
+    const term_part::term& t = f.terms[k];
+    if (k == 0 || !f.shared) fitted = term_fit(f, s, t, perm, sw);
+    if (!fitted) {
+      out[k] = std::numeric_limits<double>::quiet_NaN();
+      continue;
+    }
+    const double* g = s.g.data();
+    double ss = 0;
+    for (int j = 0; j < p; ++j)
+      for (int a = t.conditions; a < t.conditions + t.count; ++a) {
+        const double v = g[a + static_cast<long>(j) * q];
+        ss = ss + v * v;
+      }
+    const double residual = f.t - s.fitted;
+    out[k] = (ss / t.count) / (residual / f.df);
+    if (ss_out) ss_out[k] = ss;
+    if (resid_out) resid_out[k] = residual;
+  }
+  return true;
+}
+
+// The terms' fixed part; false with the status set when it cannot be tested.
+bool prepare_terms(const ordination_input& in, const ordination_result& res, const permtest_options& opt,
+                   term_part& f, permtest_result& out) {
+  const int n = in.n, p = in.p;
+  const std::vector<int> kept = kept_variables(in, res);
+  const int q = static_cast<int>(kept.size());
+  f.n = n, f.p = p, f.q = q, f.df = n - q - 1;
+  f.moving = in.method == 2 && !opt.fixed_weights;
+  f.w.assign(res.rowweight.begin(), res.rowweight.begin() + n);
+  double sw = 0;
+  for (int i = 0; i < n; ++i) sw = sw + f.w[i];
+  f.x.resize(static_cast<long>(n) * q);
+  for (int k = 0; k < q; ++k)
+    std::copy(res.xstd.begin() + static_cast<long>(kept[k] - 1) * n, res.xstd.begin() + static_cast<long>(kept[k]) * n,
+              f.x.begin() + static_cast<long>(k) * n);
+  // The kept columns of each term, in the table's order; terms without one are not tested.
+  std::vector<int> numbers;
+  std::vector<std::vector<int>> columns;
+  for (int k = 0; k < q; ++k) {
+    const int v = kept[k];
+    const int number = v - 1 < static_cast<int>(opt.terms.size()) ? opt.terms[v - 1] : v - 1;
+    const auto at = std::find(numbers.begin(), numbers.end(), number);
+    if (at == numbers.end()) {
+      numbers.push_back(number);
+      columns.push_back({k});
+    } else {
+      columns[at - numbers.begin()].push_back(k);
+    }
+  }
+  std::vector<int> sorted(numbers.size());
+  for (std::size_t k = 0; k < sorted.size(); ++k) sorted[k] = static_cast<int>(k);
+  std::stable_sort(sorted.begin(), sorted.end(), [&](int a, int b) { return numbers[a] < numbers[b]; });
+  std::vector<double> mean(q), nm(square(q));
+  f.shared = !opt.margin;
+  f.y = res.qbar.data();
+  f.t = sum_of_squares(res.qbar.data(), static_cast<long>(n) * p);
+  for (int idx : sorted) {
+    term_part::term t;
+    t.index = numbers[idx];
+    t.count = static_cast<int>(columns[idx].size());
+    // Z first: the others (margin) or the earlier terms (sequential), then the term, then
+    // the later terms.
+    for (int other : sorted) {
+      if (other == idx) break;
+      t.order.insert(t.order.end(), columns[other].begin(), columns[other].end());
+    }
+    std::vector<int> later;
+    bool after = false;
+    for (int other : sorted) {
+      if (other == idx) {
+        after = true;
+        continue;
+      }
+      if (after) later.insert(later.end(), columns[other].begin(), columns[other].end());
+    }
+    if (opt.margin) t.order.insert(t.order.end(), later.begin(), later.end());
+    t.conditions = static_cast<int>(t.order.size());
+    t.order.insert(t.order.end(), columns[idx].begin(), columns[idx].end());
+    if (!opt.margin) t.order.insert(t.order.end(), later.begin(), later.end());
+    // The design of the data in that order and its factor.
+    t.xo.resize(static_cast<long>(n) * q);
+    weighted_design(f.x.data(), n, q, t.order.data(), f.w.data(), sw, mean.data(), t.xo.data());
+    std::fill(nm.begin(), nm.end(), 0.0);
+    gram(stored::as_is, n, q, t.xo.data(), n, nullptr, nm.data(), q);
+    t.l.resize(square(q));
+    if (!cholesky(nm.data(), q, q, t.l.data(), q, collinear_tolerance)) {
+      out.status = permtest_status::singular;
+      return false;
+    }
+    f.terms.push_back(std::move(t));
+  }
+  return true;
+}
+
+// The tests of the terms of f, named name, into `into`; false with the status set when
+// the permutations could not be done (cancelled: status cancelled, the tests kept).
+bool run_term_tests(const term_part& f, const permtest_options& opt, double unit, const char* name,
+                    permtest_result& out, std::vector<permutation_test>& into) {
+  const int nstat = static_cast<int>(f.terms.size());
+  if (nstat == 0) return true;
+  std::vector<double> observed(nstat), inertia(nstat), residual(nstat);
+  {
+    term_scratch s(f);
+    std::vector<int> identity(f.n);
+    for (int i = 0; i < f.n; ++i) identity[i] = i;
+    term_statistics(f, s, identity.data(), observed.data(), inertia.data(), residual.data());
+  }
+  std::vector<double> fperm;
+  const ending end = permute_blocks<term_scratch>(
+      f.n, nstat, opt, fperm, [&] { return term_scratch(f); },
+      [&](term_scratch& s, const int* perm, double* o) { return term_statistics(f, s, perm, o); });
+  if (end == ending::no_convergence) {
+    out.status = permtest_status::no_convergence;
+    return false;
+  }
+  const long nperm = std::max(0, opt.permutations);
+  for (int k = 0; k < nstat; ++k) {
+    const term_part::term& t = f.terms[k];
+    permutation_test r;
+    r.name = name;
+    r.term = t.index;
+    r.df = t.count;
+    r.df_residual = f.df;
+    r.f = observed[k];
+    r.inertia = inertia[k] * unit;
+    r.residual_inertia = residual[k] * unit;
+    r.seed = opt.seed;
+    count_permuted(r, fperm, nstat, k, nperm, end == ending::cancelled);
+    into.push_back(std::move(r));
+  }
+  if (end == ending::cancelled) out.status = permtest_status::cancelled;
+  return true;
+}
+
+// The tests by term after the overall ones; false with the status set when they cannot run.
+bool test_terms(const ordination_input& in, const ordination_result& res, const permtest_options& opt,
+                double unit, permtest_result& out) {
+  term_part f;
+  if (!prepare_terms(in, res, opt, f, out)) return false;
+  return run_term_tests(f, opt, unit, opt.margin ? "margin" : "term", out, out.term_tests);
+}
+
+// The overall test of a partial analysis (covariables Z in the input): res.qbar and
+// res.xstd are already freed of Z, so that the data permuted are the residuals of Y on Z
+// (the reduced model). It is the test of one term, X, after the condition Z, on those
+// residuals: F = (S / q) / ((T - S) / (n - q - c - 1)), T the inertia left after Z; for a
+// permutation, S = |H(X | Z) P Y|^2 and the residual |P Y|^2 - |H(Z, X) P Y|^2.
+permtest_result partial_test(const ordination_input& in, const ordination_result& res,
+                             const permtest_options& opt) {
+  permtest_result out;
+  const int n = in.n, p = in.p, c = in.c;
+  const std::vector<int> kept = kept_variables(in, res);
+  const int q = static_cast<int>(kept.size());
+  out.n = n;
+  out.q = q + c;  // the residual's degrees of freedom are n - (q + c) - 1
+  if (q == 0) {
+    out.status = permtest_status::no_constraints;
+    return out;
+  }
+  if (n - q - c - 1 < 1) {
+    out.status = permtest_status::no_residual;
+    return out;
+  }
+  term_part f;
+  f.n = n, f.p = p, f.q = q + c, f.df = n - q - c - 1;
+  f.moving = in.method == 2 && !opt.fixed_weights;
+  f.shared = true;
+  f.w.assign(res.rowweight.begin(), res.rowweight.begin() + n);
+  f.y = res.qbar.data();
+  f.t = sum_of_squares(res.qbar.data(), static_cast<long>(n) * p);
+  f.x.resize(static_cast<long>(n) * (q + c));
+  for (int k = 0; k < c; ++k)
+    std::copy(in.z + static_cast<long>(k) * in.ldz, in.z + static_cast<long>(k) * in.ldz + n,
+              f.x.begin() + static_cast<long>(k) * n);
+  for (int k = 0; k < q; ++k)
+    std::copy(res.xstd.begin() + static_cast<long>(kept[k] - 1) * n, res.xstd.begin() + static_cast<long>(kept[k]) * n,
+              f.x.begin() + static_cast<long>(c + k) * n);
+  term_part::term t;
+  t.index = -1;
+  t.conditions = c;
+  t.count = q;
+  for (int k = 0; k < q + c; ++k) t.order.push_back(k);
+  double sw = 0;
+  for (int i = 0; i < n; ++i) sw = sw + f.w[i];
+  std::vector<double> mean(q + c), nm(square(q + c), 0.0);
+  t.xo.resize(static_cast<long>(n) * (q + c));
+  weighted_design(f.x.data(), n, q + c, t.order.data(), f.w.data(), sw, mean.data(), t.xo.data());
+  gram(stored::as_is, n, q + c, t.xo.data(), n, nullptr, nm.data(), q + c);
+  t.l.resize(square(q + c));
+  if (!cholesky(nm.data(), q + c, q + c, t.l.data(), q + c, collinear_tolerance)) {
+    out.status = permtest_status::singular;
+    return out;
+  }
+  f.terms.push_back(std::move(t));
+  const double unit = in.method == 2 ? 1.0 : 1.0 / (n - 1.0);
+  out.total = f.t * unit;
+  if (!run_term_tests(f, opt, unit, "overall", out, out.tests)) return out;
+  for (permutation_test& r : out.tests) r.term = -1;
+  return out;
+}
+
 }  // namespace
 
 permtest_result permtest(const ordination_input& in, const ordination_result& res,
                          const permtest_options& opt) {
+  if (in.c > 0) return partial_test(in, res, opt);
   permtest_result out;
   fixed_part f;
   if (!prepare(in, res, opt, f, out)) return out;
@@ -537,6 +883,7 @@ permtest_result permtest(const ordination_input& in, const ordination_result& re
     }
   }
 
+  if (opt.fixed_weights && f.weighted) hold_weights(res, f);
   std::vector<double> fperm;
   const ending end = permute(f, want, nstat, opt, fperm);
   if (end == ending::no_convergence) {
@@ -557,19 +904,7 @@ permtest_result permtest(const ordination_input& in, const ordination_result& re
     t.inertia = inertia[slot] * unit;
     t.f = observed[slot];
     t.seed = opt.seed;
-    if (cancelled) {
-      t.p = std::numeric_limits<double>::quiet_NaN();
-    } else {
-      t.permutations = static_cast<int>(nperm);
-      t.permuted_f.resize(nperm);
-      const double bar = t.f - tie_tolerance * std::fabs(t.f);
-      for (long k = 0; k < nperm; ++k) {
-        const double x = fperm[static_cast<std::size_t>(k) * nstat + slot];
-        t.permuted_f[k] = x;
-        if (x >= bar) ++t.greater_equal;
-      }
-      t.p = (1.0 + t.greater_equal) / (nperm + 1.0);
-    }
+    count_permuted(t, fperm, nstat, slot, nperm, cancelled);
     out.tests.push_back(std::move(t));
     ++slot;
   };
@@ -584,5 +919,6 @@ permtest_result permtest(const ordination_input& in, const ordination_result& re
   }
   for (auto& t : out.tests) t.residual_inertia = residual * unit;
   out.status = cancelled ? permtest_status::cancelled : permtest_status::done;
+  if (opt.by_term && !cancelled) test_terms(in, res, opt, unit, out);
   return out;
 }

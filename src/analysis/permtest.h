@@ -13,9 +13,17 @@
 //              1..k-1, that is F = lambda_k / ((T - S) / df) for the data; the permuted data
 //              are the residuals of Y on those scores, permuted, then the first-axis F of the
 //              conditioned analysis is recomputed.
+//   term:      F = (S_term / df_term) / ((T - S) / df), S_term what the term adds to the
+//              terms before it (sequential) or to all the others (margin).
 // Each permutation permutes the rows of Y (RDA); for CCA the rows of the table, so that each
 // row keeps its weight p(i+) and X is weighted-centred and weighted again with the permuted
-// weights. p = (1 + #{permuted F >= observed F}) / (N + 1); a permuted F that equals the
+// weights (ter Braak 2022, "Predictor versus response permutation for significance testing
+// in weighted regression and redundancy analysis"). With fixed_weights the CCA instead
+// permutes the rows of Q-bar and regresses them on the weighted X of the data, whose weights
+// stay where they are: the form of vegan 2.5-1 to 2.6-4, biased under the null hypothesis
+// when the row weights are unequal, kept to compare with published results. The observed
+// statistics are the same bits in both forms.
+// p = (1 + #{permuted F >= observed F}) / (N + 1); a permuted F that equals the
 // observed one to within 1.49e-8 times it counts as greater or equal (ties that rounding
 // splits).
 //
@@ -46,6 +54,20 @@ struct permtest_options {
   bool first = true;        // the test of the first axis
   bool by_axis = false;     // the forward test of every canonical axis
   int max_axes = -1;        // by axis: test at most this many axes; -1 all
+  // CCA: permute the rows of Q-bar against the weighted X of the data, the weights held
+  // fixed, instead of moving each row's weight with it. No effect on an RDA.
+  bool fixed_weights = false;
+  // Tests by term, after the overall ones: each term after the terms before it
+  // (sequential), or with margin after all the others, F = (S_term / df_term) /
+  // ((T - S) / (n - q - 1)) with the residual of the whole model, permuting the rows of
+  // the data as the overall test does (not the residuals on the term's conditions: so
+  // vegan permutes for its tests by term and by margin). terms[v - 1] is the term of the
+  // explanatory variable v (a factor's dummies share one); terms are tested in increasing
+  // order of their numbers, those whose variables were all left out not at all. Empty:
+  // each variable is a term.
+  bool by_term = false;
+  bool margin = false;
+  std::vector<int> terms;
   // Called from the calling thread only, with the number of permutations done so far
   // (of options.permutations), now and then and once at the end.
   std::function<void(long done, long total)> progress;
@@ -54,7 +76,8 @@ struct permtest_options {
 };
 
 struct permutation_test {
-  std::string name;       // "overall", "first" or "axis"
+  std::string name;       // "overall", "first", "axis", "term" or "margin"
+  int term = -1;          // by term: the term's number in permtest_options::terms
   int axis = 0;           // 0 for the overall test, 1 for the first axis, k for axis k
   int df = 0;             // q for the overall test, 1 for an axis
   int df_residual = 0;    // n - q - 1
@@ -83,8 +106,14 @@ struct permtest_result {
   int rank = 0;             // canonical axes (positive eigenvalues) found
   double total = 0;         // T in the units of the eigenvalues
   std::vector<permutation_test> tests;  // overall, first, axis 1.., in that order
+  std::vector<permutation_test> term_tests;  // by term, in the order of the terms
 };
 
+// A partial analysis (input.c > 0) has its overall test alone, under the reduced model:
+// the residuals of Y on the covariables are permuted (result.qbar), F = (S / q) /
+// ((T - S) / (n - q - c - 1)) with T the inertia left after the covariables, and each
+// permuted S is that of X after the covariables, the residual that of the whole model.
+//
 // The tests of the analysis `result` of `input` (method 1 RDA or 2 CCA, m > 0), from
 // result.qbar, result.xstd, result.rowweight and result.left_out; result must not be
 // refused. The variables in result.left_out are not used.

@@ -197,10 +197,18 @@ void transform_table(const batch_run& run, std::vector<double>& y) {
 // are what the engine analyses.
 void load_tables(batch_run& run, std::vector<double>& y, std::vector<double>& x) {
   const batch_options& o = run.options;
-  csv_table yt = read_table(o.y, o, false), xt;
+  csv_table yt = read_table(o.y, o, false), xt, zt;
   const std::size_t ny = yt.rows.size(), p = yt.columns.size();
   std::vector<int> order(ny);
   for (std::size_t i = 0; i < ny; ++i) order[i] = static_cast<int>(i);
+  std::vector<int> zorder = order;
+  if (!o.z.empty()) {
+    zt = read_table(o.z, o, true);
+    name_fault f;
+    if (!match_rows(yt, zt, zorder, f))
+      fail(status_io, name_message(f, input_name(f.kind == name_fault_kind::missing_in_x ? o.y : o.z),
+                                   input_name(f.kind == name_fault_kind::missing_in_x ? o.z : o.y), lang));
+  }
   if (!o.x.empty()) {
     xt = read_table(o.x, o, true);
     name_fault f;
@@ -211,7 +219,12 @@ void load_tables(batch_run& run, std::vector<double>& y, std::vector<double>& x)
   // The sites analysed, in Y's order, and the rows of X that go with them.
   std::vector<std::size_t> kept;
   std::vector<int> xrows;
-  const std::vector<bool> missing = o.na_omit ? rows_with_missing(yt, xt, order) : std::vector<bool>(ny, false);
+  std::vector<bool> missing = o.na_omit ? rows_with_missing(yt, xt, order) : std::vector<bool>(ny, false);
+  if (o.na_omit && !o.z.empty()) {
+    const std::vector<bool> in_z = rows_with_missing(yt, zt, zorder);
+    for (std::size_t i = 0; i < ny; ++i) missing[i] = missing[i] || in_z[i];
+  }
+  std::vector<int> zrows;
   for (std::size_t i = 0; i < ny; ++i) {
     if (missing[i]) {
       run.omitted.push_back(yt.rows[i]);
@@ -219,6 +232,7 @@ void load_tables(batch_run& run, std::vector<double>& y, std::vector<double>& x)
     }
     kept.push_back(i);
     xrows.push_back(order[i]);
+    zrows.push_back(zorder[i]);
   }
   const std::size_t n = kept.size();
   run.n = static_cast<int>(n);
@@ -242,6 +256,21 @@ void load_tables(batch_run& run, std::vector<double>& y, std::vector<double>& x)
     model_fault f;
     if (!code_model(xt, xrows, model_spec{o.factors, o.numerics}, model, f))
       fail(status_io, model_message(f, input_name(o.x), lang));
+  }
+  coded_model covariables;
+  if (!o.conditions.empty()) {
+    std::string unknown;
+    if (!split_model(model, o.conditions, covariables, unknown))
+      fail(status_io, say(msg::unknown_condition, lang, {input_name(o.x), unknown}));
+  }
+  if (!o.z.empty()) {
+    // The covariable table, coded as X is, after the columns of --condition.
+    coded_model zmodel;
+    model_fault f;
+    if (!code_model(zt, zrows, model_spec{}, zmodel, f)) fail(status_io, model_message(f, input_name(o.z), lang));
+    if (covariables.names.empty()) covariables.n = zmodel.n;
+    covariables.names.insert(covariables.names.end(), zmodel.names.begin(), zmodel.names.end());
+    covariables.x.insert(covariables.x.end(), zmodel.x.begin(), zmodel.x.end());
   }
   run.variables = model.names;
   run.factors = model.factors;
@@ -273,7 +302,33 @@ void load_tables(batch_run& run, std::vector<double>& y, std::vector<double>& x)
       for (std::size_t i = 0; i < n; ++i) weights[i] += y[j * n + i];
   }
   const int m = static_cast<int>(model.names.size());
-  const alias_result a = find_aliased(run.n, m, model.x.data(), run.n, weights.empty() ? nullptr : weights.data());
+  // With covariables, those kept first and X after them, so that a variable of X that is a
+  // combination of covariables is left out.
+  const double* w = weights.empty() ? nullptr : weights.data();
+  const alias_result az = find_aliased(run.n, static_cast<int>(covariables.names.size()), covariables.x.data(), run.n, w);
+  for (int k : az.kept) {
+    run.conditions.push_back(covariables.names[static_cast<std::size_t>(k)]);
+    run.z.insert(run.z.end(), covariables.x.begin() + static_cast<std::ptrdiff_t>(k * n),
+                 covariables.x.begin() + static_cast<std::ptrdiff_t>((k + 1) * n));
+  }
+  if (!az.aliased.empty()) {
+    std::string names;
+    for (int k : az.aliased) names += (names.empty() ? "" : ", ") + covariables.names[static_cast<std::size_t>(k)];
+    warn(say(msg::conditions_left_out, lang, {names}));
+  }
+  const int c = static_cast<int>(run.conditions.size());
+  alias_result a;
+  if (c == 0) {
+    a = find_aliased(run.n, m, model.x.data(), run.n, w);
+  } else {
+    std::vector<double> both = run.z;
+    both.insert(both.end(), model.x.begin(), model.x.end());
+    const alias_result zx = find_aliased(run.n, c + m, both.data(), run.n, w);
+    for (int k : zx.kept)
+      if (k >= c) a.kept.push_back(k - c);
+    for (int k : zx.aliased)
+      if (k >= c) a.aliased.push_back(k - c);
+  }
   run.engine_columns = a.kept;
   run.m = static_cast<int>(a.kept.size());
   x.resize(n * a.kept.size());
@@ -356,8 +411,14 @@ void run_tests(batch_run& run, const ordination_input& in) {
   // The overall test and the test of the first axis; with --by axis the forward tests of
   // every axis instead of the latter, since their first is the test of the first axis.
   t.overall = true;
-  t.first = !o.by_axis;
+  // A partial analysis has its overall test alone.
+  t.first = !o.by_axis && o.by_terms == 0 && run.conditions.empty();
   t.by_axis = o.by_axis;
+  // With --by term or margin, the overall test and one test of each term.
+  t.by_term = o.by_terms > 0;
+  t.margin = o.by_terms == 2;
+  if (t.by_term) t.terms = term_numbers(run);
+  t.fixed_weights = o.cca_fixed_weights;
   t.cancel = &interrupted;
   progress_bar bar(!o.quiet && ::isatty(2) == 1);
   const auto start = std::chrono::steady_clock::now();
@@ -395,8 +456,11 @@ std::string test_line(const batch_run& run, const permutation_test& t) {
   const std::string axis = (run.options.method == 1 ? "RDA" : "CCA") + std::to_string(t.axis);
   const bilingual& words = t.name == "overall" ? msg::test_overall
                            : t.name == "first"  ? msg::test_first
+                           : t.name == "term"   ? msg::test_term
+                           : t.name == "margin" ? msg::test_margin
                                                 : msg::test_axis;
-  return say(words, lang, {f, p, std::to_string(t.permutations), std::to_string(t.seed), axis});
+  const std::string what = t.term >= 0 ? term_name(run, t.term) : axis;
+  return say(words, lang, {f, p, std::to_string(t.permutations), std::to_string(t.seed), what});
 }
 
 // Thread creation can fail (a limit on the processes of the user): the threads a run
@@ -540,6 +604,8 @@ int run_batch(const batch_options& o) {
   in.method = o.method, in.eigmethod = o.eigmethod;
   in.compute = run.m > 0 ? o.compute : 3;
   in.scaling = o.scaling;
+  in.c = static_cast<int>(run.conditions.size());
+  in.z = run.z.data(), in.ldz = run.n;
   run.result = ordinate(in);
   if (run.result.refused.kind != fault_kind::none)
     fail(status_stopped, refusal(run, y, x, run.result.refused));
@@ -581,7 +647,9 @@ int run_batch(const batch_options& o) {
   if (o.orient) orient_axes(run.result, run.p, run.n);
   if (o.vegan_scores) to_vegan_scale(run.result, o.method, o.scaling, run.n);
   name_analyses(run);
-  if (o.method == 1) {
+  if (!run.conditions.empty()) {
+    // A partial analysis: no R2 (its adjustment is not that of the whole model).
+  } else if (o.method == 1) {
     rda_r_squared(run);
   } else if (run.result.has_canonical && !run.used.empty()) {
     // The adjusted R2 of CCA comes from permuted data: those of the overall test, or
@@ -595,6 +663,7 @@ int run_batch(const batch_options& o) {
       t.threads = o.threads;
       t.overall = true;
       t.first = false;
+      t.fixed_weights = o.cca_fixed_weights;
       const permtest_result pr = permtest(in, run.result, t);
       cca_r_squared(run, pr.status == permtest_status::done && !pr.tests.empty() ? &pr.tests[0] : nullptr);
     }
@@ -634,6 +703,7 @@ int run_batch(const batch_options& o) {
 
   if (!o.quiet) {
     for (const permutation_test& t : run.tests.tests) say_out(test_line(run, t));
+    for (const permutation_test& t : run.tests.term_tests) say_out(test_line(run, t));
     if (run.has_r2) {
       char r2[32], adjusted[32];
       std::snprintf(r2, sizeof r2, "%.6g", run.r2);

@@ -47,6 +47,9 @@ const bilingual too_few_sites{"la table Y a moins de deux sites (n < 2)",
                               "the Y table has fewer than two sites (n < 2)"};
 const bilingual too_few_axes{"--axes {1},{2}: les analyses n'ont que {3} axes",
                              "--axes {1},{2}: the analyses have only {3} axes"};
+const bilingual conditions_left_out{
+    "covariables laissees de cote, constantes ou combinaisons lineaires des precedentes: {1}",
+    "covariables left out as constant or linear combinations of the ones before them: {1}"};
 const bilingual aliased{
     "variables explicatives laissees de cote, constantes ou combinaisons lineaires des precedentes: {1}",
     "explanatory variables left out as constant or linear combinations of the ones before them: {1}"};
@@ -130,6 +133,12 @@ const bilingual test_first{"premier axe {5}: F = {1}, p = {2} ({3} permutations,
                            "first axis {5}: F = {1}, p = {2} ({3} permutations, seed {4})"};
 const bilingual test_axis{"axe {5} (test pas a pas): F = {1}, p = {2} ({3} permutations, graine {4})",
                           "axis {5} (forward test): F = {1}, p = {2} ({3} permutations, seed {4})"};
+const bilingual test_term{"terme {5} (apres les precedents): F = {1}, p = {2} ({3} permutations, graine {4})",
+                          "term {5} (after the ones before it): F = {1}, p = {2} ({3} permutations, seed {4})"};
+const bilingual test_margin{"terme {5} (apres tous les autres): F = {1}, p = {2} ({3} permutations, graine {4})",
+                            "term {5} (after all the others): F = {1}, p = {2} ({3} permutations, seed {4})"};
+const bilingual unknown_condition{"{1}: --condition nomme \"{2}\", qui n'est pas une colonne",
+                                  "{1}: --condition names \"{2}\", which is no column"};
 }  // namespace msg
 
 namespace {

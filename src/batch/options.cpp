@@ -36,18 +36,27 @@ const bilingual bad_seed{"--seed attend un nombre entier de 0 a 1844674407370955
                          "--seed takes a whole number from 0 to 18446744073709551615"};
 const bilingual bad_threads{"--threads attend un nombre entier de fils d'execution, 1 ou plus",
                             "--threads takes a whole number of threads, 1 or more"};
-const bilingual bad_by{"--by n'accepte que axis (le test de chaque axe canonique)",
-                       "--by takes only axis (the test of every canonical axis)"};
+const bilingual bad_by{
+    "--by attend axis (chaque axe canonique), term (chaque terme apres les precedents) ou margin (chaque terme apres tous les autres)",
+    "--by takes axis (every canonical axis), term (each term after the ones before it) or margin (each term after all the others)"};
 const bilingual bad_na{"--na n'accepte que omit (laisser de cote les sites ou une valeur manque)",
                        "--na takes only omit (leave out the sites with a missing value)"};
 const bilingual bad_names{"{1} attend des noms de colonnes separes par des virgules",
                           "{1} takes column names separated by commas"};
+const bilingual condition_needs_x{"--condition nomme des colonnes de la table --x",
+                                  "--condition names columns of the --x table"};
+const bilingual condition_by{
+    "une analyse partielle (--condition, --z) n'a que le test global: --by n'est pas encore disponible avec elle",
+    "a partial analysis (--condition, --z) has the overall test alone: --by is not available with it yet"};
 const bilingual names_need_x{"--factor et --numeric s'appliquent a la table --x",
                              "--factor and --numeric apply to the --x table"};
 const bilingual empty_value{"{1} attend une valeur, pas un texte vide", "{1} takes a value, not an empty text"};
 const bilingual option_as_value{"{1} attend une valeur, pas l'option {2}", "{1} takes a value, not the option {2}"};
-const bilingual tests_not_asked{"--seed et --by ne s'appliquent qu'avec --permutations N",
-                                "--seed and --by apply only with --permutations N"};
+const bilingual tests_not_asked{"--seed, --by et --cca-weights ne s'appliquent qu'avec --permutations N",
+                                "--seed, --by and --cca-weights apply only with --permutations N"};
+const bilingual bad_cca_weights{
+    "--cca-weights attend moving (le poids de chaque ligne la suit) ou fixed (les poids restent en place)",
+    "--cca-weights takes moving (each row's weight moves with it) or fixed (the weights stay in place)"};
 const bilingual tests_need_canonical{
     "les tests par permutation portent sur l'analyse canonique: --analysis canonical ou both",
     "the permutation tests are of the canonical analysis: --analysis canonical or both"};
@@ -123,19 +132,26 @@ parse_outcome parse_options(int argc, const char* const* argv, batch_options& o,
                 ->type_name("Y.csv")->group(group_in);
   auto* x = app.add_option("--x", o.x, "explanatory table X: CSV, rows matched to those of Y by name")
                 ->type_name("X.csv")->group(group_in);
+  auto* z = app.add_option("--z", o.z,
+                           "covariable table Z: CSV, rows matched to those of Y by name, coded as X (a partial analysis)")
+                ->type_name("Z.csv")->group(group_in);
   app.add_option("--sep", sep, "CSV separator: , or ; or tab (default: detected from the header)")
       ->type_name("SEP")->group(group_in);
-  std::string factors, numerics, na, encoding = "utf8", scores = "engine";
+  std::string factors, numerics, conditions, na, encoding = "utf8", scores = "engine";
   app.add_option("--factor", factors, "columns of X read as factors (comma-separated names)")
                          ->type_name("NAME,...")->group(group_in);
   app.add_option("--numeric", numerics, "columns of X read as numbers (comma-separated names)")
                           ->type_name("NAME,...")->group(group_in);
+  app.add_option("--condition", conditions,
+                 "columns of X taken as covariables, a partial analysis: Y and X freed of them first (comma-separated names)")
+      ->type_name("NAME,...")->group(group_in);
   auto* na_opt = app.add_option("--na", na, "omit: leave out every site with a missing value (NA) in Y or X")
                      ->type_name("omit")->group(group_in);
   app.add_option("--encoding", encoding, "encoding of the names in the CSV files: utf8 or latin1")
       ->check(CLI::IsMember({"utf8", "latin1"}))->capture_default_str()->group(group_in);
   data->excludes(y)->excludes(x);
   x->needs(y);
+  z->needs(y);
 
   auto* group_an = "Analysis";
   app.add_option("--method", method, "rda (PCA without X) or cca (CA without X)")
@@ -182,15 +198,18 @@ parse_outcome parse_options(int argc, const char* const* argv, batch_options& o,
       ->check(CLI::IsMember({"shown", "none"}))->capture_default_str()->group(group_fig);
 
   // Read as text and checked below, so that the errors are worded in --lang.
-  std::string permutations, seed, threads, by;
+  std::string permutations, seed, threads, by, cca_weights;
   auto* group_test = "Permutation tests (RDA or CCA with explanatory variables)";
   auto* perm = app.add_option("--permutations", permutations,
                               "test the canonical analysis and its first axis with N permutations of the rows (0: no tests)")
                    ->type_name("N")->group(group_test);
   auto* seed_opt = app.add_option("--seed", seed, "seed of the permutations; the same seed, the same results")
                        ->type_name("S")->default_str("1")->group(group_test);
-  auto* by_opt = app.add_option("--by", by, "test every canonical axis in turn, after the previous ones (instead of the first alone)")
-                     ->type_name("axis")->group(group_test);
+  auto* by_opt = app.add_option("--by", by, "axis: every canonical axis in turn, after the previous ones (instead of the first alone); term: each explanatory variable or factor after the ones before it; margin: each after all the others")
+                     ->type_name("axis|term|margin")->group(group_test);
+  auto* weights_opt = app.add_option("--cca-weights", cca_weights,
+                                     "CCA: moving, each permuted row keeps its weight (unbiased); fixed, the weights stay in place (vegan 2.5-1 to 2.6-4)")
+                          ->type_name("moving|fixed")->default_str("moving")->group(group_test);
   app.add_option("--threads", threads, "threads of the tests and of the analysis (default: the machine's cores)")
       ->type_name("T")->group(group_test);
 
@@ -248,9 +267,10 @@ parse_outcome parse_options(int argc, const char* const* argv, batch_options& o,
     o.na_omit = true;
   }
   for (auto [option, text, names] : {std::tuple{"--factor", &factors, &o.factors},
-                                     std::tuple{"--numeric", &numerics, &o.numerics}}) {
+                                     std::tuple{"--numeric", &numerics, &o.numerics},
+                                     std::tuple{"--condition", &conditions, &o.conditions}}) {
     if (app.count(option) == 0) continue;
-    if (o.x.empty()) return usage(pick(names_need_x, o.lang));
+    if (o.x.empty()) return usage(pick(std::string(option) == "--condition" ? condition_needs_x : names_need_x, o.lang));
     std::size_t from = 0;
     for (;;) {
       const std::size_t comma = text->find(',', from);
@@ -270,12 +290,20 @@ parse_outcome parse_options(int argc, const char* const* argv, batch_options& o,
   if (seed_opt->count() > 0 && !read_whole<std::uint64_t>(seed, 0, o.seed)) return usage(pick(bad_seed, o.lang));
   if (app.count("--threads") > 0 && !read_whole(threads, 1, o.threads)) return usage(pick(bad_threads, o.lang));
   if (by_opt->count() > 0) {
-    if (by != "axis") return usage(pick(bad_by, o.lang));
-    o.by_axis = true;
+    if (by == "axis") o.by_axis = true;
+    else if (by == "term") o.by_terms = 1;
+    else if (by == "margin") o.by_terms = 2;
+    else return usage(pick(bad_by, o.lang));
+  }
+  if (weights_opt->count() > 0) {
+    if (cca_weights != "moving" && cca_weights != "fixed") return usage(pick(bad_cca_weights, o.lang));
+    o.cca_fixed_weights = cca_weights == "fixed";
   }
   // --permutations 0 turns the tests off and lets the other test options be.
-  if (perm->count() == 0 && (seed_opt->count() > 0 || by_opt->count() > 0)) return usage(pick(tests_not_asked, o.lang));
+  if (perm->count() == 0 && (seed_opt->count() > 0 || by_opt->count() > 0 || weights_opt->count() > 0))
+    return usage(pick(tests_not_asked, o.lang));
   if (o.permutations > 0) {
+    if ((!o.conditions.empty() || !o.z.empty()) && (o.by_axis || o.by_terms > 0)) return usage(pick(condition_by, o.lang));
     if (!o.y.empty() && o.x.empty()) return usage(pick(msg::tests_need_x, o.lang));
     if (o.compute == 2) return usage(pick(tests_need_canonical, o.lang));
   }

@@ -12,10 +12,13 @@ struct batch_options {
   std::string data;
   std::string y;
   std::string x;
+  std::string z;  // --z: a covariable table, rows matched to those of Y by name
   char separator = 0;  // 0: detected from each file's header
   bool latin1 = false;  // --encoding latin1: names in Latin-1, turned into UTF-8
   // The explanatory table's columns read as factors, or as numbers, whatever their cells.
   std::vector<std::string> factors, numerics;
+  // --condition: columns of the explanatory table taken as covariables (a partial analysis).
+  std::vector<std::string> conditions;
   bool na_omit = false;         // --na omit: sites with a missing value are left out
   std::string transform = "none";  // of Y: none, hellinger, chord, presence, standardize, log1p
   // The analysis, with the console's codes.
@@ -41,6 +44,10 @@ struct batch_options {
   int permutations = 0;
   std::uint64_t seed = 1;  // fixed, so that a run repeats unless another seed is asked for
   bool by_axis = false;    // --by axis: the forward test of every canonical axis
+  int by_terms = 0;        // --by term: 1, each term after the ones before it; --by margin: 2
+  // --cca-weights fixed: a CCA's permuted rows leave their weights where they were (the
+  // form of vegan 2.5-1 to 2.6-4); moving, the default, moves each row's weight with it.
+  bool cca_fixed_weights = false;
   int threads = 0;         // 0: not given (the machine's cores)
 };
 

@@ -164,3 +164,23 @@ void cca_r_squared(batch_run& run, const permutation_test* test) {
   run.r2_permutations = static_cast<int>(count);
   run.r2_adjusted = count > 0 && df > 0 ? 1 - (1 - run.r2) / (1 - mean / static_cast<double>(count)) : std::nan("");
 }
+
+std::vector<int> term_numbers(const batch_run& run) {
+  std::vector<int> terms;
+  for (int k = 0; k < run.m; ++k) {
+    const int c = k < static_cast<int>(run.engine_columns.size()) ? run.engine_columns[static_cast<std::size_t>(k)] : k;
+    int number = c;
+    for (const model_factor& f : run.factors)
+      if (f.first_dummy >= 0 && c >= f.first_dummy && c < f.first_dummy + static_cast<int>(f.levels.size()) - 1)
+        number = f.first_dummy;
+    terms.push_back(number);
+  }
+  return terms;
+}
+
+std::string term_name(const batch_run& run, int number) {
+  for (const model_factor& f : run.factors)
+    if (f.first_dummy == number) return f.name;
+  return number >= 0 && number < static_cast<int>(run.variables.size()) ? run.variables[static_cast<std::size_t>(number)]
+                                                                          : std::to_string(number);
+}

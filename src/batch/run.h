@@ -39,6 +39,10 @@ struct batch_run {
   std::vector<int> left_out;  // variables left out (constant, single level, or collinear), increasing
   std::vector<model_factor> factors;  // the factors of X, for the centroids
   std::vector<std::string> omitted;   // sites left out for a missing value (--na omit)
+  // --condition: the covariables given to the engine (coded, constant and collinear ones
+  // left out), n x their number, and their names.
+  std::vector<std::string> conditions;
+  std::vector<double> z;
   // R2 of the canonical analysis and its adjustment (Ezekiel for RDA; permutations for
   // CCA, with r2_permutations of the tests' generator); NaN when there is none.
   double r2 = 0, r2_adjusted = 0;
@@ -50,6 +54,13 @@ struct batch_run {
   bool tested = false;  // the permutation tests ran: their results are in `tests`
   permtest_result tests;
 };
+
+// The term of each of the engine's variables, for the tests by term: a factor's dummies
+// are one term, numbered by the coded column of its first dummy; any other variable is
+// its own term, numbered by its coded column. term_name gives the term's name: the
+// factor's, or the variable's.
+std::vector<int> term_numbers(const batch_run& run);
+std::string term_name(const batch_run& run, int number);
 
 // Fills run.analyses from run.result (after orientation, if any): the names, and the
 // biplot scores of the canonical analysis for the variables kept.

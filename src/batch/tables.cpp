@@ -166,8 +166,12 @@ std::string centroids_csv(const batch_run& run) {
 }
 
 std::string tests_csv(const batch_run& run) {
-  std::string out = "test,axis,df,df_residual,inertia,residual_inertia,F,permutations,greater_equal,p,seed\n";
-  for (const permutation_test& t : run.tests.tests) {
+  std::string out = "test,axis,df,df_residual,inertia,residual_inertia,F,permutations,greater_equal,p,seed,term\n";
+  std::vector<const permutation_test*> all;
+  for (const permutation_test& t : run.tests.tests) all.push_back(&t);
+  for (const permutation_test& t : run.tests.term_tests) all.push_back(&t);
+  for (const permutation_test* each : all) {
+    const permutation_test& t = *each;
     std::string line = t.name + "," + test_axis(run, t) + "," + std::to_string(t.df) + "," +
                        std::to_string(t.df_residual);
     add_number(line, t.inertia);
@@ -175,7 +179,8 @@ std::string tests_csv(const batch_run& run) {
     add_number(line, t.f);
     line += "," + std::to_string(t.permutations) + "," + std::to_string(t.greater_equal);
     add_number(line, t.p);
-    line += "," + std::to_string(t.seed);
+    line += "," + std::to_string(t.seed) + ",";
+    if (t.term >= 0) line += csv_field(term_name(run, t.term));
     out += line + '\n';
   }
   return out;
@@ -313,7 +318,8 @@ void write_summary_json(const batch_run& run, text_sink& out) {
   if (run.tested) {
     settings["permutations"] = o.permutations;
     settings["seed"] = o.seed;
-    settings["by"] = o.by_axis ? json("axis") : json(nullptr);
+    settings["by"] = o.by_axis ? json("axis") : o.by_terms == 1 ? json("term") : o.by_terms == 2 ? json("margin") : json(nullptr);
+    if (o.method == 2) settings["cca_weights"] = o.cca_fixed_weights ? "fixed" : "moving";
   }
   j["settings"] = settings;
   j["counts"] = {{"sites", run.n},
@@ -337,6 +343,11 @@ void write_summary_json(const batch_run& run, text_sink& out) {
     if (o.method == 1) r2["adjustment"] = "ezekiel";
     else r2["adjustment"] = "permutation", r2["permutations"] = run.r2_permutations, r2["seed"] = o.seed;
     j["r_squared"] = r2;
+  }
+  if (!run.conditions.empty()) {
+    // A partial analysis: the covariables kept and the inertia they take from the total.
+    j["conditions"] = run.conditions;
+    j[o.method == 1 ? "conditional_variance" : "conditional_inertia"] = r.conditional;
   }
   if (o.method == 1) {
     j["total_variance"] = r.total;
@@ -385,7 +396,11 @@ void write_summary_json(const batch_run& run, text_sink& out) {
                    }});
   if (run.tested) {
     json tests = json::array();
-    for (const permutation_test& t : run.tests.tests) {
+    std::vector<const permutation_test*> all;
+    for (const permutation_test& t : run.tests.tests) all.push_back(&t);
+    for (const permutation_test& t : run.tests.term_tests) all.push_back(&t);
+    for (const permutation_test* each : all) {
+      const permutation_test& t = *each;
       const std::string axis = test_axis(run, t);
       tests.push_back({{"test", t.name},
                        {"axis", axis.empty() ? json(nullptr) : json(axis)},
@@ -397,7 +412,8 @@ void write_summary_json(const batch_run& run, text_sink& out) {
                        {"permutations", t.permutations},
                        {"greater_equal", t.greater_equal},
                        {"p", t.p},
-                       {"seed", t.seed}});
+                       {"seed", t.seed},
+                       {"term", t.term >= 0 ? json(term_name(run, t.term)) : json(nullptr)}});
     }
     j["seed"] = o.seed;
     j["tests"] = tests;

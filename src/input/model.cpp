@@ -158,3 +158,36 @@ bool code_model(const csv_table& t, const std::vector<int>& rows, const model_sp
     }
   return true;
 }
+
+bool split_model(coded_model& model, const std::vector<std::string>& names, coded_model& z, std::string& unknown) {
+  const std::size_t n = static_cast<std::size_t>(model.n);
+  // The table's column of each coded column.
+  std::vector<std::string> source = model.names;
+  for (const model_factor& f : model.factors)
+    if (f.first_dummy >= 0)
+      for (std::size_t k = 1; k < f.levels.size(); ++k) source[static_cast<std::size_t>(f.first_dummy) + k - 1] = f.name;
+  for (const std::string& name : names)
+    if (!listed(source, name)) {
+      unknown = name;
+      return false;
+    }
+  coded_model x;
+  z = coded_model{};
+  x.n = z.n = model.n;
+  std::vector<int> moved_to(model.names.size());
+  for (std::size_t k = 0; k < model.names.size(); ++k) {
+    coded_model& to = listed(names, source[k]) ? z : x;
+    moved_to[k] = static_cast<int>(to.names.size());
+    to.names.push_back(model.names[k]);
+    to.x.insert(to.x.end(), model.x.begin() + static_cast<std::ptrdiff_t>(k * n),
+                model.x.begin() + static_cast<std::ptrdiff_t>((k + 1) * n));
+  }
+  for (model_factor& f : model.factors) {
+    coded_model& to = listed(names, f.name) ? z : x;
+    if (f.first_dummy >= 0) f.first_dummy = moved_to[static_cast<std::size_t>(f.first_dummy)];
+    to.factors.push_back(std::move(f));
+  }
+  for (const std::string& name : model.one_level) (listed(names, name) ? z : x).one_level.push_back(name);
+  model = std::move(x);
+  return true;
+}

@@ -65,3 +65,9 @@ std::vector<bool> factor_columns(const csv_table& table, const model_spec& spec)
 // of numbers with text, or a name of spec that is no column.
 bool code_model(const csv_table& table, const std::vector<int>& rows, const model_spec& spec, coded_model& model,
                 model_fault& fault);
+
+// Moves the coded columns of the table's columns named in names (a number, or a factor
+// with all its dummies) from model into z, both keeping the table's order (the factors'
+// first dummies renumbered). Returns false with unknown set to the first name that is no
+// column of the table.
+bool split_model(coded_model& model, const std::vector<std::string>& names, coded_model& z, std::string& unknown);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -482,5 +483,107 @@ TEST(permtest, an_eigenanalysis_that_does_not_converge_is_a_status) {
     const permtest_result r = permtest(a.in, a.res, all_tests(2, 1, 99));
     EXPECT_EQ(r.status, permtest_status::no_convergence);
     EXPECT_TRUE(r.tests.empty());
+  }
+}
+
+namespace {
+
+// 300 small data sets whose rows are drawn independently of each other and of X (so that
+// whole rows are exchangeable and a test that permutes them is exact): n = 20 rows of 6
+// species, row i of total exp(z(i)) and profile exp(g(i, j)), z and g standard normal from
+// the program's generator; X two standard normal columns. The p of the overall test of each
+// with 99 permutations, for RDA, for CCA re-weighted and for CCA with the weights held.
+struct null_p_values {
+  std::vector<double> rda, moving, fixed;
+};
+
+null_p_values p_values_under_the_null() {
+  xoshiro256ss g = permutation_stream(2022, 1);
+  auto uniform = [&] { return (static_cast<double>(g.next() >> 11) + 0.5) * 0x1p-53; };
+  auto normal = [&] {
+    const double r = std::sqrt(-2.0 * std::log(uniform()));
+    return r * std::cos(6.283185307179586 * uniform());
+  };
+  const int n = 20, p = 6, q = 2;
+  null_p_values out;
+  for (int set = 0; set < 300; ++set) {
+    std::vector<double> y(n * p), x(n * q);
+    for (int i = 0; i < n; ++i) {
+      const double total = std::exp(normal());
+      for (int j = 0; j < p; ++j) y[i + j * n] = total * std::exp(normal());
+    }
+    for (double& v : x) v = normal();
+    for (int method : {1, 2}) {
+      ordination_input in;
+      in.n = n, in.p = p, in.m = q, in.y = y.data(), in.ldy = n, in.x = x.data(), in.ldx = n;
+      in.method = method;
+      in.compute = 1;
+      const ordination_result res = ordinate(in);
+      for (bool fixed : {false, true}) {
+        if (method == 1 && fixed) continue;
+        permtest_options o;
+        o.permutations = 99;
+        o.seed = static_cast<std::uint64_t>(set) + 1;
+        o.first = false;
+        o.fixed_weights = fixed;
+        const permtest_result t = permtest(in, res, o);
+        EXPECT_EQ(t.status, permtest_status::done);
+        if (t.tests.empty()) continue;
+        (method == 1 ? out.rda : fixed ? out.fixed : out.moving).push_back(t.tests[0].p);
+      }
+    }
+  }
+  return out;
+}
+
+// The Kolmogorov-Smirnov distance of p-values to the uniform on 1/100, ..., 1.
+double ks_to_uniform(std::vector<double> p) {
+  std::sort(p.begin(), p.end());
+  double d = 0;
+  std::size_t below = 0;
+  for (int k = 1; k <= 100; ++k) {
+    const double at = k / 100.0;
+    while (below < p.size() && p[below] <= at + 1e-12) ++below;
+    d = std::max(d, std::fabs(static_cast<double>(below) / p.size() - at));
+  }
+  return d;
+}
+
+}  // namespace
+
+// Under the null hypothesis the p-values of RDA and of the re-weighted CCA are uniform (the
+// distance below the 1 % critical value, 1.63 / sqrt(300) = 0.094); those of the form that
+// holds the weights are not (about 0.5 on these data: far too many small p), so a form that
+// held them, or any as biased, would fail here.
+TEST(permtest, uniform_p_values_under_the_null_and_the_held_weights_are_not) {
+  const null_p_values p = p_values_under_the_null();
+  ASSERT_EQ(p.rda.size(), 300u);
+  ASSERT_EQ(p.moving.size(), 300u);
+  ASSERT_EQ(p.fixed.size(), 300u);
+  EXPECT_LT(ks_to_uniform(p.rda), 0.094);
+  EXPECT_LT(ks_to_uniform(p.moving), 0.094);
+  EXPECT_GT(ks_to_uniform(p.fixed), 0.25);
+}
+
+// The two CCA forms share the observed statistics to the bit; an RDA is the same in both.
+TEST(permtest, forms_of_the_weights_share_the_observed_statistics) {
+  for (int method : {1, 2}) {
+    const analysis a = prepare(method, read_fixture("varespec.csv"), read_fixture("varechem.csv"));
+    permtest_options o;
+    o.permutations = 99;
+    o.by_axis = true;
+    const permtest_result moving = permtest(a.in, a.res, o);
+    o.fixed_weights = true;
+    const permtest_result fixed = permtest(a.in, a.res, o);
+    ASSERT_EQ(moving.status, permtest_status::done);
+    ASSERT_EQ(fixed.tests.size(), moving.tests.size());
+    bool same_permuted = true;
+    for (std::size_t k = 0; k < moving.tests.size(); ++k) {
+      EXPECT_EQ(fixed.tests[k].f, moving.tests[k].f) << method << " " << k;
+      EXPECT_EQ(fixed.tests[k].inertia, moving.tests[k].inertia);
+      EXPECT_EQ(fixed.tests[k].residual_inertia, moving.tests[k].residual_inertia);
+      same_permuted = same_permuted && fixed.tests[k].permuted_f == moving.tests[k].permuted_f;
+    }
+    EXPECT_EQ(same_permuted, method == 1) << method;
   }
 }

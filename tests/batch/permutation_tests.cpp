@@ -30,7 +30,7 @@ std::string fixture(const std::string& name) { return source_folder() + "/tests/
 std::string example(const std::string& name) { return source_folder() + "/examples/" + name; }
 
 const std::vector<std::string> header = {"test", "axis", "df", "df_residual", "inertia", "residual_inertia",
-                                         "F", "permutations", "greater_equal", "p", "seed"};
+                                         "F", "permutations", "greater_equal", "p", "seed", "term"};
 
 // The p of 999 permutations against vegan's: each a binomial proportion with standard error
 // sqrt(p (1 - p) / 999), their difference sqrt(2 p (1 - p) / 999); four of those, plus 2 / 1000
@@ -49,8 +49,9 @@ void expect_summary_holds(const cells& csv, const nlohmann::json& summary, const
     const auto& row = csv[i + 1];
     EXPECT_EQ(t["test"], row[0]) << what;
     EXPECT_EQ(t["axis"].is_null() ? "" : t["axis"].get<std::string>(), row[1]) << what;
-    for (std::size_t k = 2; k < header.size(); ++k)
+    for (std::size_t k = 2; k + 1 < header.size(); ++k)
       EXPECT_EQ(t[header[k]].get<double>(), number(row[k])) << what << " " << header[k];
+    EXPECT_EQ(t["term"].is_null() ? "" : t["term"].get<std::string>(), row.back()) << what;
   }
 }
 
@@ -213,15 +214,157 @@ TEST(batch_permutations, shipped_example_has_the_engine_figures) {
   EXPECT_EQ(read_file(quiet.dir + "/out/tests.csv"), read_file(r.dir + "/out/tests.csv"));
 }
 
+// --cca-weights fixed: vegan 2.6-4's form, whose p agree with vegan's on dune, mite and
+// varespec; the observed F are the same bits in both forms, and on mite's fourth axis the
+// default form's p is clearly not vegan's (0.17 in vegan's form, 0.3 re-weighted).
+TEST(batch_permutations, fixed_cca_weights_equal_vegan_2_6_4) {
+  const cells fix = csv_cells(read_file(fixture("cca_fixed_weights_tests.csv")));
+  const struct {
+    const char* model;
+    const char* y;
+    const char* x;
+    bool by_axis;
+  } models[] = {{"cca_dune", "dune.csv", "dune_env.csv", false},
+                {"cca_mite", "mite.csv", "mite_env_full.csv", true},
+                {"cca_vare", "varespec.csv", "varechem.csv", true}};
+  for (const auto& m : models) {
+    SCOPED_TRACE(m.model);
+    std::vector<std::vector<std::string>> vegan;  // the model's rows, Residual apart
+    for (std::size_t i = 1; i < fix.size(); ++i)
+      if (fix[i][0] == m.model && fix[i][2] != "Residual") vegan.push_back(fix[i]);
+    ASSERT_FALSE(vegan.empty());
+    auto run = [&](const char* weights) {
+      std::vector<std::string> args = {"--y", fixture(m.y), "--x", fixture(m.x), "--method", "cca",
+                                       "--permutations", "999", "--cca-weights", weights, "--out", "out"};
+      if (m.by_axis) args.insert(args.end(), {"--by", "axis"});
+      const batch_result r = run_batch(std::string("perm_weights_") + m.model + weights, args, {});
+      EXPECT_EQ(r.status, 0) << r.err;
+      const auto summary = nlohmann::json::parse(read_file(r.dir + "/out/summary.json"));
+      EXPECT_EQ(summary["settings"]["cca_weights"], weights);
+      return csv_cells(read_file(r.dir + "/out/tests.csv"));
+    };
+    const cells fixed = run("fixed"), moving = run("moving");
+    ASSERT_EQ(fixed.size(), moving.size());
+    // Overall, then the first axis or every axis: vegan's rows are the overall test (dune)
+    // or the axes (mite, varespec), from row 1 or 2 of tests.csv.
+    const std::size_t from = m.by_axis ? 2 : 1;
+    ASSERT_EQ(fixed.size(), from + vegan.size() + (m.by_axis ? 0 : 1));
+    for (std::size_t i = 1; i < fixed.size(); ++i) EXPECT_EQ(fixed[i][6], moving[i][6]) << i;
+    for (std::size_t i = 0; i < vegan.size(); ++i) {
+      const auto& row = fixed[from + i];
+      SCOPED_TRACE(row[0] + " " + row[1]);
+      const double f = number(vegan[i][5]), p = number(vegan[i][6]);
+      EXPECT_NEAR(number(row[6]), f, 1e-10 * f);
+      EXPECT_NEAR(number(row[9]), p, p_tolerance(number(row[9]), p));
+    }
+    if (std::string(m.model) == "cca_mite") {
+      const double p = number(vegan[3][6]), reweighted = number(moving[from + 3][9]);
+      EXPECT_GT(std::fabs(reweighted - p), p_tolerance(reweighted, p));
+    }
+  }
+}
+
+// --by term and --by margin: vegan's anova(m, by = "terms") and by = "margin" on dune
+// (Management and Moisture factors of 3 degrees of freedom, A1 a number) and on varespec
+// with the 14 variables of varechem: F to 1e-10 in both CCA forms, p within Monte Carlo
+// error (CCA in vegan 2.6-4's form, --cca-weights fixed). One row per term after the
+// overall test, in tests.csv and summary.json, and one line per term on the screen.
+TEST(batch_permutations, by_term_and_by_margin_equal_vegan) {
+  const cells fix = csv_cells(read_file(fixture("term_tests.csv")));
+  const struct {
+    const char* model;
+    const char* y;
+    const char* x;
+  } models[] = {{"rda_dune", "dune.csv", "dune_env_terms.csv"},
+                {"cca_dune", "dune.csv", "dune_env_terms.csv"},
+                {"rda_vare", "varespec.csv", "varechem.csv"},
+                {"cca_vare", "varespec.csv", "varechem.csv"}};
+  for (const auto& m : models) {
+    const std::string method = std::string(m.model).substr(0, 3);
+    for (const char* by : {"term", "margin"}) {
+      SCOPED_TRACE(std::string(m.model) + " " + by);
+      std::vector<std::vector<std::string>> vegan;
+      std::vector<std::string> residual;
+      for (std::size_t i = 1; i < fix.size(); ++i) {
+        if (fix[i][0] != m.model || fix[i][1] != (by == std::string("term") ? "terms" : "margin")) continue;
+        (fix[i][2] == "Residual" ? residual : vegan.emplace_back()) = fix[i];
+      }
+      ASSERT_FALSE(vegan.empty());
+      ASSERT_FALSE(residual.empty());
+      auto run = [&](const char* weights) {
+        std::vector<std::string> args = {"--y", fixture(m.y), "--x", fixture(m.x), "--method", method,
+                                         "--permutations", "999", "--by", by, "--out", "out"};
+        if (method == "cca") args.insert(args.end(), {"--cca-weights", weights});
+        return run_batch(std::string("perm_terms_") + m.model + by + weights, args, {});
+      };
+      const batch_result r = run("fixed");
+      ASSERT_EQ(r.status, 0) << r.err;
+      const cells t = csv_cells(read_file(r.dir + "/out/tests.csv"));
+      ASSERT_EQ(t.size(), vegan.size() + 2);
+      EXPECT_EQ(t[0], header);
+      EXPECT_EQ(t[1][0], "overall");
+      for (std::size_t i = 0; i < vegan.size(); ++i) {
+        const auto& row = t[i + 2];
+        const auto& v = vegan[i];
+        SCOPED_TRACE(v[2]);
+        EXPECT_EQ(row[0], by);
+        EXPECT_EQ(row[1], "");
+        EXPECT_EQ(row.back(), v[2]);
+        EXPECT_EQ(row[2], v[3]);
+        EXPECT_EQ(row[3], residual[3]);
+        EXPECT_NEAR(number(row[4]), number(v[4]), 1e-10 * number(v[4]));
+        EXPECT_NEAR(number(row[5]), number(residual[4]), 1e-10 * number(residual[4]));
+        EXPECT_NEAR(number(row[6]), number(v[5]), 1e-10 * number(v[5]));
+        EXPECT_NEAR(number(row[9]), number(v[6]), p_tolerance(number(row[9]), number(v[6])));
+        const std::string words = std::string("term ") + v[2] +
+                                  (by == std::string("term") ? " (after the ones before it): F = " : " (after all the others): F = ");
+        EXPECT_NE(r.out.find("\n" + words), std::string::npos) << r.out;
+      }
+      const auto summary = nlohmann::json::parse(read_file(r.dir + "/out/summary.json"));
+      expect_summary_holds(t, summary, m.model);
+      EXPECT_EQ(summary["settings"]["by"], by);
+      if (method == "cca") {
+        // The default form: the same F, other permuted values.
+        const batch_result moving = run("moving");
+        ASSERT_EQ(moving.status, 0) << moving.err;
+        const cells u = csv_cells(read_file(moving.dir + "/out/tests.csv"));
+        ASSERT_EQ(u.size(), t.size());
+        for (std::size_t i = 1; i < t.size(); ++i) EXPECT_EQ(u[i][6], t[i][6]);
+      }
+    }
+  }
+}
+
+// The tests by term are the same bits for any number of threads.
+TEST(batch_permutations, by_term_same_file_for_any_thread_count) {
+  for (const char* by : {"term", "margin"}) {
+    auto tests_of = [&](const char* threads) {
+      const batch_result r = run_batch(std::string("perm_terms_threads_") + by + threads,
+                                       {"--y", fixture("dune.csv"), "--x", fixture("dune_env_terms.csv"), "--method",
+                                        "cca", "--permutations", "199", "--by", by, "--threads", threads, "--out",
+                                        "out", "-q"},
+                                       {});
+      EXPECT_EQ(r.status, 0) << r.err;
+      return read_file(r.dir + "/out/tests.csv");
+    };
+    const std::string one = tests_of("1");
+    ASSERT_NE(one, "");
+    EXPECT_EQ(tests_of("3"), one) << by;
+    EXPECT_EQ(tests_of("8"), one) << by;
+  }
+}
+
 TEST(batch_permutations, same_seed_same_file_for_any_thread_count) {
-  for (const char* method : {"rda", "cca"}) {
+  for (const std::string method : {"rda", "cca", "cca fixed"}) {
     SCOPED_TRACE(method);
     auto tests_of = [&](const std::string& tag, const std::vector<std::string>& more) {
       std::vector<std::string> args = {"--y", fixture("varespec.csv"), "--x", fixture("varechem.csv"),
-                                       "--method", method, "--permutations", "199", "--by", "axis",
+                                       "--method", method.substr(0, 3), "--permutations", "199", "--by", "axis",
                                        "--out", "out", "-q"};
+      if (method == "cca fixed") args.insert(args.end(), {"--cca-weights", "fixed"});
       args.insert(args.end(), more.begin(), more.end());
-      const batch_result r = run_batch(std::string("perm_threads_") + method + tag, args, {});
+      const batch_result r = run_batch("perm_threads_" + method.substr(0, 3) + (method.size() > 3 ? "_fixed" : "") + tag,
+                                       args, {});
       EXPECT_EQ(r.status, 0) << tag << r.err;
       return read_file(r.dir + "/out/tests.csv");
     };
@@ -234,7 +377,7 @@ TEST(batch_permutations, same_seed_same_file_for_any_thread_count) {
     // Another seed, other permutations (the observed F the same); the largest seed is taken.
     const std::string other = tests_of("other", {"--seed", "18446744073709551615"});
     EXPECT_NE(other, one);
-    EXPECT_NE(other.find(",18446744073709551615\n"), std::string::npos);
+    EXPECT_NE(other.find(",18446744073709551615,\n"), std::string::npos);  // seed, no term
   }
 }
 

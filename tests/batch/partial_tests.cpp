@@ -1,0 +1,227 @@
+// --condition: a partial analysis from the command line, vegan's Y ~ X + Condition(Z)
+// (tests/fixtures/vegan, make_partial_fixtures.R): dune on Management and Moisture with A1
+// as covariable, and mite on SubsDens and WatrCont with the factor Topo, RDA and CCA. The
+// constrained and residual eigenvalues, the total and the inertia of the covariables in
+// eigenvalues.csv and summary.json; the overall test under the reduced model.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "batch/batch_support.h"
+#include "support/test_support.h"
+
+namespace {
+
+using cells = std::vector<std::vector<std::string>>;
+
+double number(const std::string& s) { return std::strtod(s.c_str(), nullptr); }
+std::string fixture(const std::string& name) { return source_folder() + "/tests/fixtures/vegan/" + name; }
+
+}  // namespace
+
+const struct partial_case {
+  const char* data;
+  const char* y;
+  const char* x;
+  const char* condition;
+} cases[] = {{"dune", "dune.csv", "dune_env_terms.csv", "A1"}, {"mite", "mite.csv", "mite_env_topo.csv", "Topo"}};
+
+TEST(batch_partial, condition_equals_vegan_on_dune_and_mite) {
+  const cells inertia = csv_cells(read_file(fixture("partial_inertia.csv")));
+  const cells eigen = csv_cells(read_file(fixture("partial_eigenvalues.csv")));
+  for (const partial_case& pc : cases)
+  for (const char* method : {"rda", "cca"}) {
+    const std::string model = std::string(method) + "_" + pc.data;
+    SCOPED_TRACE(model);
+    double total = 0, conditional = 0;
+    for (const auto& row : inertia)
+      if (row[0] == model) total = number(row[1]), conditional = number(row[2]);
+    ASSERT_GT(total, 0);
+    std::map<std::string, std::vector<double>> vegan;  // canonical, residual
+    for (const auto& row : eigen)
+      if (row[0] == model) vegan[row[1]].push_back(number(row[3]));
+    // A column of X taken as covariable; the others stay the constraints.
+    const batch_result r = run_batch("partial_" + model,
+                                     {"--y", fixture(pc.y), "--x", fixture(pc.x), "--condition", pc.condition,
+                                      "--method", method, "--out", "out"},
+                                     {});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const cells e = csv_cells(read_file(r.dir + "/out/eigenvalues.csv"));
+    std::map<std::string, std::vector<double>> ours;
+    for (std::size_t i = 1; i < e.size(); ++i) ours[e[i][0]].push_back(number(e[i][2]));
+    for (const char* analysis : {"canonical", "residual"}) {
+      SCOPED_TRACE(analysis);
+      const std::vector<double>& v = vegan[analysis];
+      ASSERT_FALSE(v.empty());
+      ASSERT_GE(ours[analysis].size(), std::min<std::size_t>(v.size(), 2));
+      for (std::size_t k = 0; k < ours[analysis].size() && k < v.size(); ++k)
+        EXPECT_NEAR(ours[analysis][k], v[k], 1e-10 * total) << k + 1;
+    }
+    EXPECT_EQ(ours["canonical"].size(), vegan["canonical"].size());
+    const auto summary = nlohmann::json::parse(read_file(r.dir + "/out/summary.json"));
+    EXPECT_EQ(summary["conditions"],
+              nlohmann::json::array({std::string(pc.data) == "dune" ? "A1" : "TopoHummock"}));
+    const std::string cond = std::string(method) == "rda" ? "conditional_variance" : "conditional_inertia";
+    const std::string tot = std::string(method) == "rda" ? "total_variance" : "total_inertia";
+    EXPECT_NEAR(summary[cond].get<double>(), conditional, 1e-10 * total);
+    EXPECT_NEAR(summary[tot].get<double>(), total, 1e-10 * total);
+    if (std::string(pc.data) == "dune")
+      EXPECT_EQ(summary["variables"], nlohmann::json::array({"ManagementHF", "ManagementNM", "ManagementSF",
+                                                             "Moisture2", "Moisture4", "Moisture5"}));
+    else
+      EXPECT_EQ(summary["variables"], nlohmann::json::array({"SubsDens", "WatrCont"}));
+    EXPECT_FALSE(summary.contains("r_squared"));
+  }
+}
+
+// The overall test of a partial analysis permutes the residuals of Y on the covariables:
+// F, its degrees of freedom (n - q - c - 1 for the residual) and inertias equal vegan's
+// anova(), p within Monte Carlo error (CCA in vegan 2.6-4's form, --cca-weights fixed;
+// the default form has the same F).
+TEST(batch_partial, overall_test_under_the_reduced_model_equals_vegan) {
+  const cells fix = csv_cells(read_file(fixture("partial_tests.csv")));
+  for (const partial_case& pc : cases)
+  for (const char* method : {"rda", "cca"}) {
+    const std::string model = std::string(method) + "_" + pc.data;
+    SCOPED_TRACE(model);
+    std::vector<std::string> vegan, residual;
+    for (const auto& row : fix)
+      if (row[0] == model) (row[1] == "Residual" ? residual : vegan) = row;
+    ASSERT_FALSE(vegan.empty());
+    ASSERT_FALSE(residual.empty());
+    std::vector<std::string> lines;
+    for (const char* weights : {"fixed", "moving"}) {
+      const batch_result r = run_batch("partial_test_" + model + weights,
+                                       {"--y", fixture(pc.y), "--x", fixture(pc.x), "--condition", pc.condition,
+                                        "--method", method, "--permutations", "999", "--cca-weights", weights,
+                                        "--out", "out"},
+                                       {});
+      ASSERT_EQ(r.status, 0) << r.err;
+      const cells t = csv_cells(read_file(r.dir + "/out/tests.csv"));
+      ASSERT_EQ(t.size(), 2u);  // the overall test alone
+      const auto& row = t[1];
+      lines.push_back(row[6]);
+      EXPECT_EQ(row[0], "overall");
+      EXPECT_EQ(row[2], vegan[2]);
+      EXPECT_EQ(row[3], residual[2]);
+      const double inertia = number(vegan[3]), resid = number(residual[3]), f = number(vegan[4]);
+      EXPECT_NEAR(number(row[4]), inertia, 1e-10 * inertia);
+      EXPECT_NEAR(number(row[5]), resid, 1e-10 * resid);
+      EXPECT_NEAR(number(row[6]), f, 1e-10 * f);
+      const double p = number(vegan[5]), ours = number(row[9]);
+      const double pm = (p + ours) / 2;
+      if (std::string(weights) == "fixed" || std::string(method) == "rda") {
+        EXPECT_NEAR(ours, p, 4 * std::sqrt(2 * pm * (1 - pm) / 999) + 2.0 / 1000);
+      }
+      EXPECT_NE(r.out.find("overall test: F = "), std::string::npos) << r.out;
+    }
+    EXPECT_EQ(lines[0], lines[1]);
+  }
+}
+
+// The same bits for any number of threads, in both CCA forms.
+TEST(batch_partial, test_same_file_for_any_thread_count) {
+  for (const char* weights : {"moving", "fixed"}) {
+    auto tests_of = [&](const char* threads) {
+      const batch_result r = run_batch(std::string("partial_threads_") + weights + threads,
+                                       {"--y", fixture("mite.csv"), "--x", fixture("mite_env_topo.csv"), "--condition",
+                                        "Topo", "--method", "cca", "--permutations", "199", "--cca-weights", weights,
+                                        "--threads", threads, "--out", "out", "-q"},
+                                       {});
+      EXPECT_EQ(r.status, 0) << r.err;
+      return read_file(r.dir + "/out/tests.csv");
+    };
+    const std::string one = tests_of("1");
+    ASSERT_NE(one, "");
+    EXPECT_EQ(tests_of("4"), one) << weights;
+  }
+}
+
+// --z Z.csv: the covariables from their own table, rows matched by name (here in the
+// reverse order): the same analysis and test as --condition on the same column. A
+// variable of X that is also a covariable is left out, saying so.
+TEST(batch_partial, z_table_is_the_same_as_condition) {
+  const cells env = csv_cells(read_file(fixture("dune_env_terms.csv")));
+  std::string z = "\"\",\"A1\"\n";
+  for (std::size_t i = env.size() - 1; i >= 1; --i) z += "\"" + env[i][0] + "\"," + env[i][3] + "\n";
+  for (const char* method : {"rda", "cca"}) {
+    SCOPED_TRACE(method);
+    const batch_result c = run_batch(std::string("partial_condition_") + method,
+                                     {"--y", fixture("dune.csv"), "--x", fixture("dune_env_terms.csv"), "--condition",
+                                      "A1", "--method", method, "--permutations", "99", "--out", "out", "-q"},
+                                     {});
+    ASSERT_EQ(c.status, 0) << c.err;
+    const batch_result r = run_batch(std::string("partial_z_") + method,
+                                     {"--y", fixture("dune.csv"), "--x", fixture("dune_env_terms.csv"), "--z", "z.csv",
+                                      "--method", method, "--permutations", "99", "--out", "out", "-q"},
+                                     {{"z.csv", z}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("A1"), std::string::npos) << r.err;  // left out of X
+    for (const char* file : {"eigenvalues.csv", "sites.csv", "species.csv", "tests.csv"})
+      EXPECT_EQ(read_file(r.dir + "/out/" + file), read_file(c.dir + "/out/" + file)) << file;
+    const auto summary = nlohmann::json::parse(read_file(r.dir + "/out/summary.json"));
+    EXPECT_EQ(summary["conditions"], nlohmann::json::array({"A1"}));
+  }
+  // A constant covariable is left out, saying so: the analysis is then the whole one.
+  std::string constant = "\"\",\"k\"\n";
+  for (std::size_t i = 1; i < env.size(); ++i) constant += "\"" + env[i][0] + "\",1\n";
+  const batch_result k = run_batch("partial_z_constant", {"--y", fixture("dune.csv"), "--z", "z.csv", "--out", "out"},
+                                   {{"z.csv", constant}});
+  ASSERT_EQ(k.status, 0) << k.err;
+  EXPECT_NE(k.err.find("covariables left out as constant or linear combinations of the ones before them: k"),
+            std::string::npos)
+      << k.err;
+  // A site of Y that Z lacks is refused, naming it.
+  const batch_result missing = run_batch("partial_z_missing",
+                                         {"--y", fixture("dune.csv"), "--z", "z.csv", "--out", "out"},
+                                         {{"z.csv", "\"\",\"A1\"\n\"1\",2.8\n"}});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("z.csv"), std::string::npos) << missing.err;
+}
+
+// The scores of a partial analysis are vegan's (each axis up to its sign, the same for the
+// sites, the constraints and the species of the axis): dune with Condition(A1), scalings 1
+// and 2, the first two constrained and residual axes; RDA with --scores vegan.
+TEST(batch_partial, scores_equal_vegan_up_to_the_sign_of_each_axis) {
+  const cells fix = csv_cells(read_file(fixture("partial_scores.csv")));
+  for (const char* method : {"rda", "cca"}) {
+    for (const char* scaling : {"1", "2"}) {
+      SCOPED_TRACE(std::string(method) + " scaling " + scaling);
+      std::vector<std::string> args = {"--y", fixture("dune.csv"), "--x", fixture("dune_env_terms.csv"), "--condition",
+                                       "A1", "--method", method, "--scaling", scaling, "--out", "out", "-q"};
+      if (std::string(method) == "rda") args.insert(args.end(), {"--scores", "vegan"});
+      const batch_result r = run_batch(std::string("partial_scores_") + method + scaling, args, {});
+      ASSERT_EQ(r.status, 0) << r.err;
+      // Our tables by (file, row name, column name).
+      std::map<std::string, std::map<std::string, double>> ours;
+      for (const char* file : {"sites.csv", "species.csv"}) {
+        const cells t = csv_cells(read_file(r.dir + "/out/" + file));
+        for (std::size_t i = 1; i < t.size(); ++i)
+          for (std::size_t j = 1; j < t[i].size(); ++j) ours[std::string(file) + " " + t[i][0]][t[0][j]] = number(t[i][j]);
+      }
+      std::map<std::string, double> sign;  // by axis, from the first species
+      std::size_t compared = 0;
+      for (std::size_t i = 1; i < fix.size(); ++i) {
+        const auto& row = fix[i];
+        if (row[0] != std::string(method) + "_dune" || row[1] != scaling) continue;
+        const std::string& display = row[2];
+        const std::string& axis = row[4];
+        const bool canonical = axis.rfind(std::string(method) == "rda" ? "RDA" : "CCA", 0) == 0;
+        const std::string file = display == "species" ? "species.csv " : "sites.csv ";
+        const std::string column = display == "species" || !canonical ? axis : (display == "sites" ? "wa." : "lc.") + axis;
+        ASSERT_TRUE(ours.count(file + row[3])) << row[3];
+        ASSERT_TRUE(ours[file + row[3]].count(column)) << column;
+        const double v = number(row[5]), o = ours[file + row[3]][column];
+        if (!sign.count(axis)) sign[axis] = (o < 0) == (v < 0) ? 1.0 : -1.0;
+        EXPECT_NEAR(o * sign[axis], v, 1e-8 * (1 + std::fabs(v))) << display << " " << row[3] << " " << axis;
+        ++compared;
+      }
+      EXPECT_EQ(compared, 240u);
+    }
+  }
+}
