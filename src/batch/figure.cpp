@@ -42,6 +42,11 @@ figure_data figure_data_of(const batch_run& run, int a, int b) {
                                               : "axis " + prefix + std::to_string(t.axis);
       d.tests.push_back({title, t.f, t.p, t.permutations, t.permuted_f});
     }
+    // The tests by term or by margin, each after the overall test.
+    for (const permutation_test& t : run.tests.term_tests) {
+      const std::string title = (t.name == "margin" ? "margin: " : "term: ") + term_name(run, t.term);
+      d.tests.push_back({title, t.f, t.p, t.permutations, t.permuted_f});
+    }
   }
 
   // The biplot's groups, when both axes exist.

@@ -319,6 +319,8 @@ TEST(batch_permutations, by_term_and_by_margin_equal_vegan) {
         const std::string words = std::string("term ") + v[2] +
                                   (by == std::string("term") ? " (after the ones before it): F = " : " (after all the others): F = ");
         EXPECT_NE(r.out.find("\n" + words), std::string::npos) << r.out;
+        // Each term has its null distribution in tests.svg.
+        EXPECT_NE(read_file(r.dir + "/out/tests.svg").find(by + std::string(": ") + v[2]), std::string::npos);
       }
       const auto summary = nlohmann::json::parse(read_file(r.dir + "/out/summary.json"));
       expect_summary_holds(t, summary, m.model);
