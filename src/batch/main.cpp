@@ -639,7 +639,10 @@ int run_batch(const batch_options& o) {
   in.c = static_cast<int>(run.conditions.size());
   in.z = run.z.data(), in.ldz = run.n;
   selection_result selection;
-  if (o.select_forward) select_terms(run, in, x, selection);
+  if (o.select_forward) {
+    select_terms(run, in, x, selection);
+    run.selection = &selection;
+  }
   run.result = ordinate(in);
   if (run.result.refused.kind != fault_kind::none)
     fail(status_stopped, refusal(run, y, x, run.result.refused));

@@ -103,6 +103,7 @@ selection_result select_forward(const batch_run& run, const ordination_input& ba
     st.df = best_fit.q - current.q;
     st.r2 = best_fit.r2, st.r2_adjusted = best_fit.r2_adjusted;
     st.seed = tests.seed + (step - 1);
+    st.f = st.p = std::nan("");  // not tested yet
     if (best_fit.r2_adjusted > full.r2_adjusted + slack) {
       s.stop = selection_stop::r2_above, s.stop_step = st, s.has_stop_step = true;
       break;
@@ -211,4 +212,26 @@ std::vector<std::string> selection_lines(const batch_run& run, const selection_r
     case selection_stop::cancelled: break;
   }
   return lines;
+}
+
+nlohmann::json selection_json(const batch_run& run, const selection_result& s) {
+  using nlohmann::json;
+  auto number_or_null = [](double v) { return std::isfinite(v) ? json(v) : json(nullptr); };
+  auto step_json = [&](const selection_step& st) {
+    return json{{"term", term_name(run, st.term)}, {"df", st.df},
+                {"r_squared", number_or_null(st.r2)}, {"adjusted_r_squared", number_or_null(st.r2_adjusted)},
+                {"F", number_or_null(st.f)}, {"p", number_or_null(st.p)},
+                {"permutations", st.permutations}, {"seed", st.seed}};
+  };
+  json steps = json::array();
+  for (const selection_step& st : s.steps) steps.push_back(step_json(st));
+  static const char* const stops[] = {"all_terms", "p_above", "r2_above", "no_gain", "untestable", "cancelled"};
+  json out = {{"method", "forward"},
+              {"alpha", run.options.alpha},
+              {"full_r_squared", number_or_null(s.full_r2)},
+              {"full_adjusted_r_squared", number_or_null(s.full_r2_adjusted)},
+              {"steps", steps},
+              {"stop", stops[static_cast<int>(s.stop)]},
+              {"refused", s.has_stop_step ? step_json(s.stop_step) : json(nullptr)}};
+  return out;
 }

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "analysis/permtest.h"
 #include "batch/run.h"
 
@@ -57,3 +59,8 @@ std::string selection_csv(const batch_run& run, const selection_result& s);
 
 // The lines said on the screen: one per step, then why the selection stopped.
 std::vector<std::string> selection_lines(const batch_run& run, const selection_result& s, double alpha, int lang);
+
+// summary.json's "selection": the method, alpha, the full model's R2 and adjusted R2, the
+// steps (as selection.csv), and why it stopped ("all_terms", "p_above", "r2_above",
+// "no_gain") with the candidate refused, when there is one.
+nlohmann::json selection_json(const batch_run& run, const selection_result& s);

@@ -29,20 +29,21 @@ const struct selection_case {
   const char* x;
   const char* transform;
   const char* stop;  // the last line said on the screen starts with it
+  const char* code;  // summary.json's selection.stop
   std::vector<std::string> used;  // biplot.csv's variables: the columns of the terms selected
 } cases[] = {
-    {"mite_hellinger", "mite.csv", "mite_env_full.csv", "hellinger", "selection: every term added",
+    {"mite_hellinger", "mite.csv", "mite_env_full.csv", "hellinger", "selection: every term added", "all_terms",
      {"SubsDens", "WatrCont", "SubstrateInterface", "SubstrateLitter", "SubstrateSphagn1", "SubstrateSphagn2",
       "SubstrateSphagn3", "SubstrateSphagn4", "ShrubMany", "ShrubNone", "TopoHummock"}},
-    {"vare_raw", "varespec.csv", "varechem.csv", "none", "selection stopped: Humdepth would have p = ",
+    {"vare_raw", "varespec.csv", "varechem.csv", "none", "selection stopped: Humdepth would have p = ", "p_above",
      {"N", "K", "Al", "Baresoil"}},
     {"vare_hellinger", "varespec.csv", "varechem.csv", "hellinger",
-     "selection stopped: with K, the adjusted R2 0.24674 would exceed the full model's 0.232172", {"Al"}},
+     "selection stopped: with K, the adjusted R2 0.24674 would exceed the full model's 0.232172", "r2_above", {"Al"}},
     {"dune_terms", "dune.csv", "dune_env_terms.csv", "none",
-     "selection stopped: with Moisture, the adjusted R2 0.345033 would exceed the full model's 0.336658",
+     "selection stopped: with Moisture, the adjusted R2 0.345033 would exceed the full model's 0.336658", "r2_above",
      {"ManagementHF", "ManagementNM", "ManagementSF"}},
     {"vare_five", "varespec.csv", "varechem_five.csv", "hellinger",
-     "selection stopped: with Ca, the adjusted R2 0.0694783 would exceed the full model's 0.0623187", {}},
+     "selection stopped: with Ca, the adjusted R2 0.0694783 would exceed the full model's 0.0623187", "r2_above", {}},
 };
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -57,6 +58,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 TEST(batch_selection, forward_selection_equals_vegan_ordiR2step) {
   const cells steps = csv_cells(read_file(fixture("selection_steps.csv")));
+  const cells full = csv_cells(read_file(fixture("selection_full.csv")));
   const int n_perm = 999;
   for (const selection_case& c : cases) {
     SCOPED_TRACE(c.model);
@@ -102,6 +104,15 @@ TEST(batch_selection, forward_selection_equals_vegan_ordiR2step) {
     for (std::size_t i = 1; i < biplot.size(); ++i) used.push_back(biplot[i][0]);
     EXPECT_EQ(used, c.used);
     const auto summary = nlohmann::json::parse(read_file(r.dir + "/out/summary.json"));
+    const auto& selection = summary["selection"];
+    EXPECT_EQ(selection["stop"], c.code);
+    EXPECT_EQ(selection["steps"].size(), vegan.size());
+    EXPECT_EQ(selection["refused"].is_null(), std::string(c.code) == "all_terms");
+    for (const auto& row : full)
+      if (row[0] == c.model) {
+        EXPECT_NEAR(selection["full_r_squared"].get<double>(), number(row[1]), 1e-10);
+        EXPECT_NEAR(selection["full_adjusted_r_squared"].get<double>(), number(row[2]), 1e-10);
+      }
     if (vegan.empty()) {
       // None selected: the unconstrained analysis, nothing to test.
       EXPECT_FALSE(summary.contains("r_squared"));
