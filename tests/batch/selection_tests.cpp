@@ -1,7 +1,9 @@
 // --select forward: the terms of X added one at a time, against vegan's ordiR2step
-// (tests/fixtures/vegan, make_selection_fixtures.R) on five models that end in each of
+// (tests/fixtures/vegan, make_selection_fixtures.R) on six models that end in each of
 // the ways a selection ends: every term added, a term refused on its p, a term refused on
-// the full model's adjusted R2, none selected. Then the options it refuses, and the bits
+// the full model's adjusted R2, none selected. Mite with 22 spatial variables takes 12
+// steps whose p depend on testing each term under the reduced model (permuting the rows
+// of the data instead gives PCNM6 p = 0.07 where vegan has 0.02). Then the options it refuses, and the bits
 // it repeats.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -42,6 +44,11 @@ const struct selection_case {
     {"dune_terms", "dune.csv", "dune_env_terms.csv", "none",
      "selection stopped: with Moisture, the adjusted R2 0.345033 would exceed the full model's 0.336658", "r2_above",
      {"ManagementHF", "ManagementNM", "ManagementSF"}},
+    {"mite_pcnm", "mite.csv", "mite_env_pcnm.csv", "hellinger", "selection stopped: SubsDens would have p = ",
+     "p_above",
+     {"WatrCont", "SubstrateInterface", "SubstrateLitter", "SubstrateSphagn1", "SubstrateSphagn2", "SubstrateSphagn3",
+      "SubstrateSphagn4", "ShrubMany", "ShrubNone", "PCNM1", "PCNM2", "PCNM3", "PCNM4", "PCNM6", "PCNM7", "PCNM8",
+      "PCNM9", "PCNM16"}},
     {"vare_five", "varespec.csv", "varechem_five.csv", "hellinger",
      "selection stopped: with Ca, the adjusted R2 0.0694783 would exceed the full model's 0.0623187", "r2_above", {}},
 };
