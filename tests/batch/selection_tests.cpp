@@ -184,3 +184,18 @@ TEST(batch_selection, alpha_and_seed_decide_and_the_bits_repeat_on_any_thread_co
   }
   EXPECT_NE(first.find(",999,7\n"), std::string::npos) << first;
 }
+
+TEST(batch_selection, a_run_without_it_needs_force_to_remove_an_old_selection_csv) {
+  const std::vector<std::string> args = {"--y", fixture("dune.csv"), "--x", fixture("dune_env_terms.csv"), "--out", "."};
+  const batch_result kept = run_batch("selection_old_kept", args, {{"selection.csv", "old\n"}});
+  EXPECT_EQ(kept.status, 2);
+  EXPECT_NE(kept.err.find("selection.csv already exists"), std::string::npos) << kept.err;
+  EXPECT_EQ(read_file(kept.dir + "/selection.csv"), "old\n");
+  std::vector<std::string> forced = args;
+  forced.push_back("--force");
+  const batch_result removed = run_batch("selection_old_removed", forced, {{"selection.csv", "old\n"}});
+  ASSERT_EQ(removed.status, 0) << removed.err;
+  EXPECT_NE(removed.out.find("removed the old selection.csv of another run"), std::string::npos) << removed.out;
+  const std::vector<std::string> files = folder_entries(removed.dir);
+  EXPECT_EQ(std::find(files.begin(), files.end(), "selection.csv"), files.end());
+}
