@@ -32,6 +32,7 @@
 #include "batch/progress.h"
 #include "batch/report_file.h"
 #include "batch/run.h"
+#include "batch/selection.h"
 #include "batch/figure.h"
 #include "batch/tables.h"
 #include "kernels/run_control.h"
@@ -447,6 +448,36 @@ void run_tests(batch_run& run, const ordination_input& in) {
   run.tested = true;
 }
 
+// --select forward: the terms selected (said on the screen), then X narrowed to their
+// columns for the analysis and its tests; none selected, an unconstrained analysis.
+void select_terms(batch_run& run, ordination_input& in, std::vector<double>& x, selection_result& s) {
+  const batch_options& o = run.options;
+  permtest_options t;
+  t.permutations = o.permutations;
+  t.seed = o.seed;
+  t.threads = o.threads;
+  t.cancel = &interrupted;
+  catch_interrupts(&interrupted);
+  s = select_forward(run, in, t, o.alpha);
+  catch_interrupts(nullptr);
+  if (interrupted.load() || s.stop == selection_stop::cancelled) fail(status_signal, say(msg::tests_interrupted, lang));
+  if (!o.quiet)
+    for (const std::string& line : selection_lines(run, s, o.alpha, lang)) say_out(line);
+  std::vector<double> kept;
+  std::vector<int> columns;
+  for (int k : s.columns) {
+    kept.insert(kept.end(), x.begin() + static_cast<std::ptrdiff_t>(k) * run.n,
+                x.begin() + static_cast<std::ptrdiff_t>(k + 1) * run.n);
+    columns.push_back(run.engine_columns[static_cast<std::size_t>(k)]);
+  }
+  x = std::move(kept);
+  run.engine_columns = std::move(columns);
+  run.m = static_cast<int>(run.engine_columns.size());
+  in.m = run.m;
+  in.x = x.data();
+  in.compute = run.m > 0 ? o.compute : 3;
+}
+
 // One line per test: F to five digits, p to the digits that N + 1 permutations give it.
 std::string test_line(const batch_run& run, const permutation_test& t) {
   char f[32], p[32];
@@ -489,13 +520,13 @@ int usable_threads(int wanted) {
 }
 
 // The targets of the run: every file of --out, then the report. The files that a run
-// may not write (tests.csv, tests.svg, centroids.csv and the figures) are checked even
+// may not write (tests.csv, tests.svg, centroids.csv, selection.csv and the figures) are checked even
 // when it does not write them: with --force, old ones are removed, so that the folder
 // never holds the files of two runs.
 struct targets {
   std::vector<output_file> files;
   // indexes; report == files.size() without one
-  std::size_t tests = 0, tests_svg = 0, centroids = 0, svg = 0, scree = 0, report = 0;
+  std::size_t tests = 0, tests_svg = 0, centroids = 0, svg = 0, scree = 0, selection = 0, report = 0;
 };
 
 targets plan_targets(const batch_options& o) {
@@ -514,6 +545,7 @@ targets plan_targets(const batch_options& o) {
   t.centroids = add(in_folder(o.out, "centroids.csv"));
   t.svg = add(in_folder(o.out, "biplot.svg"));
   t.scree = add(in_folder(o.out, "eigenvalues.svg"));
+  t.selection = add(in_folder(o.out, "selection.csv"));
   t.report = t.files.size();
   if (!o.report.empty()) add(o.report);
   return t;
@@ -606,6 +638,11 @@ int run_batch(const batch_options& o) {
   in.scaling = o.scaling;
   in.c = static_cast<int>(run.conditions.size());
   in.z = run.z.data(), in.ldz = run.n;
+  selection_result selection;
+  if (o.select_forward) {
+    select_terms(run, in, x, selection);
+    run.selection = &selection;
+  }
   run.result = ordinate(in);
   if (run.result.refused.kind != fault_kind::none)
     fail(status_stopped, refusal(run, y, x, run.result.refused));
@@ -626,7 +663,7 @@ int run_batch(const batch_options& o) {
       fail(status_io, say(msg::cannot_write, lang, {o.report, error}));
   }
 
-  if (o.permutations > 0) run_tests(run, in);
+  if (o.permutations > 0 && run.m > 0) run_tests(run, in);
 
   // What the engine's regression left out besides the preparation's.
   std::vector<bool> dropped(static_cast<std::size_t>(run.m), false);
@@ -690,6 +727,8 @@ int run_batch(const batch_options& o) {
   else files[plan.svg].remove = true;
   if (axes > 0) files[plan.scree].make = [&] { return eigenvalues_svg(figures); };
   else files[plan.scree].remove = true;
+  if (o.select_forward) files[plan.selection].make = [&] { return selection_csv(run, selection); };
+  else files[plan.selection].remove = true;
   if (run.tested) files[plan.tests_svg].make = [&] { return tests_svg(figures); };
   else files[plan.tests_svg].remove = true;
 

@@ -3,6 +3,8 @@
 #include <CLI/CLI.hpp>
 
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <charconv>
 #include <memory>
 #include <cstring>
@@ -54,6 +56,21 @@ const bilingual empty_value{"{1} attend une valeur, pas un texte vide", "{1} tak
 const bilingual option_as_value{"{1} attend une valeur, pas l'option {2}", "{1} takes a value, not the option {2}"};
 const bilingual tests_not_asked{"--seed, --by et --cca-weights ne s'appliquent qu'avec --permutations N",
                                 "--seed, --by and --cca-weights apply only with --permutations N"};
+const bilingual bad_select{"--select attend forward (les termes ajoutes un a un)",
+                            "--select takes forward (the terms added one at a time)"};
+const bilingual bad_alpha{"--alpha attend un nombre plus grand que 0 et au plus 1",
+                          "--alpha takes a number greater than 0 and at most 1"};
+const bilingual select_needs{
+    "--select forward a besoin de --x et de --permutations N (N plus grand que 0): chaque terme ajoute est teste",
+    "--select forward needs --x and --permutations N (N greater than 0): each term added is tested"};
+const bilingual select_rda{
+    "--select forward n'est disponible qu'avec --method rda: le R2 ajuste d'une CCA demande des permutations",
+    "--select forward is available with --method rda only: the adjusted R2 of a CCA needs permutations"};
+const bilingual select_partial{
+    "--select forward n'est pas disponible avec une analyse partielle (--condition, --z)",
+    "--select forward is not available with a partial analysis (--condition, --z)"};
+const bilingual alpha_needs_select{"--alpha ne s'applique qu'avec --select forward",
+                                   "--alpha applies only with --select forward"};
 const bilingual bad_cca_weights{
     "--cca-weights attend moving (le poids de chaque ligne la suit) ou fixed (les poids restent en place)",
     "--cca-weights takes moving (each row's weight moves with it) or fixed (the weights stay in place)"};
@@ -198,7 +215,7 @@ parse_outcome parse_options(int argc, const char* const* argv, batch_options& o,
       ->check(CLI::IsMember({"shown", "none"}))->capture_default_str()->group(group_fig);
 
   // Read as text and checked below, so that the errors are worded in --lang.
-  std::string permutations, seed, threads, by, cca_weights;
+  std::string permutations, seed, threads, by, cca_weights, select, alpha;
   auto* group_test = "Permutation tests (RDA or CCA with explanatory variables)";
   auto* perm = app.add_option("--permutations", permutations,
                               "test the canonical analysis and its first axis with N permutations of the rows (0: no tests)")
@@ -210,6 +227,11 @@ parse_outcome parse_options(int argc, const char* const* argv, batch_options& o,
   auto* weights_opt = app.add_option("--cca-weights", cca_weights,
                                      "CCA: moving, each permuted row keeps its weight (unbiased); fixed, the weights stay in place (vegan 2.5-1 to 2.6-4)")
                           ->type_name("moving|fixed")->default_str("moving")->group(group_test);
+  auto* select_opt = app.add_option("--select", select,
+                                    "forward: add the terms of X one at a time, the one of largest adjusted R2 first, while its p is at most --alpha and the adjusted R2 stays at most the full model's (RDA)")
+                         ->type_name("forward")->group(group_test);
+  auto* alpha_opt = app.add_option("--alpha", alpha, "--select forward: the largest p of a term added")
+                        ->type_name("A")->default_str("0.05")->group(group_test);
   app.add_option("--threads", threads, "threads of the tests and of the analysis (default: the machine's cores)")
       ->type_name("T")->group(group_test);
 
@@ -298,6 +320,23 @@ parse_outcome parse_options(int argc, const char* const* argv, batch_options& o,
   if (weights_opt->count() > 0) {
     if (cca_weights != "moving" && cca_weights != "fixed") return usage(pick(bad_cca_weights, o.lang));
     o.cca_fixed_weights = cca_weights == "fixed";
+  }
+  if (select_opt->count() > 0) {
+    if (select != "forward") return usage(pick(bad_select, o.lang));
+    o.select_forward = true;
+  }
+  if (alpha_opt->count() > 0) {
+    if (!o.select_forward) return usage(pick(alpha_needs_select, o.lang));
+    char* end = nullptr;
+    errno = 0;
+    const double a = std::strtod(alpha.c_str(), &end);
+    if (errno != 0 || end == alpha.c_str() || *end != '\0' || !(a > 0 && a <= 1)) return usage(pick(bad_alpha, o.lang));
+    o.alpha = a;
+  }
+  if (o.select_forward) {
+    if (o.x.empty() || o.permutations <= 0) return usage(pick(select_needs, o.lang));
+    if (o.method != 1) return usage(pick(select_rda, o.lang));
+    if (!o.conditions.empty() || !o.z.empty()) return usage(pick(select_partial, o.lang));
   }
   // --permutations 0 turns the tests off and lets the other test options be.
   if (perm->count() == 0 && (seed_opt->count() > 0 || by_opt->count() > 0 || weights_opt->count() > 0))

@@ -48,6 +48,10 @@ struct batch_options {
   // --cca-weights fixed: a CCA's permuted rows leave their weights where they were (the
   // form of vegan 2.5-1 to 2.6-4); moving, the default, moves each row's weight with it.
   bool cca_fixed_weights = false;
+  // --select forward: the terms of X added one at a time (see batch/selection.h); the
+  // analysis and the tests are then those of the terms selected.
+  bool select_forward = false;
+  double alpha = 0.05;  // --alpha: the largest permutation p of a term added
   int threads = 0;         // 0: not given (the machine's cores)
 };
 

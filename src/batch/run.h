@@ -11,6 +11,8 @@
 #include "batch/options.h"
 #include "input/model.h"
 
+struct selection_result;  // batch/selection.h
+
 struct named_analysis {
   std::string name;    // "canonical", "residual" or "unconstrained"
   std::string prefix;  // axis names: RDA, CCA (canonical), PC, CA (the others)
@@ -53,6 +55,8 @@ struct batch_run {
   std::vector<named_analysis> analyses;
   bool tested = false;  // the permutation tests ran: their results are in `tests`
   permtest_result tests;
+  // --select forward: the selection that chose the variables analysed; null without it.
+  const selection_result* selection = nullptr;
 };
 
 // The term of each of the engine's variables, for the tests by term: a factor's dummies

@@ -1,5 +1,7 @@
 #include "batch/tables.h"
 
+#include "batch/selection.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -344,6 +346,7 @@ void write_summary_json(const batch_run& run, text_sink& out) {
     else r2["adjustment"] = "permutation", r2["permutations"] = run.r2_permutations, r2["seed"] = o.seed;
     j["r_squared"] = r2;
   }
+  if (run.selection) j["selection"] = selection_json(run, *run.selection);
   if (!run.conditions.empty()) {
     // A partial analysis: the covariables kept and the inertia they take from the total.
     j["conditions"] = run.conditions;

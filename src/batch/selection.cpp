@@ -1,0 +1,237 @@
+#include "batch/selection.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "batch/messages.h"
+#include "batch/tables.h"
+#include "input/csv.h"
+
+namespace {
+
+// The columns of x given, n x their number.
+std::vector<double> columns_of(const ordination_input& in, const std::vector<int>& cols) {
+  std::vector<double> out;
+  out.reserve(static_cast<std::size_t>(in.n) * cols.size());
+  for (int c : cols) {
+    const double* from = in.x + static_cast<std::size_t>(c) * static_cast<std::size_t>(in.ldx);
+    out.insert(out.end(), from, from + in.n);
+  }
+  return out;
+}
+
+struct fit {
+  bool ok = false;
+  int q = 0;  // columns kept
+  double r2 = 0, r2_adjusted = 0;
+};
+
+// R2 of the RDA of Y on the columns and Ezekiel's adjustment.
+fit r_squared(const ordination_input& base, const std::vector<int>& cols) {
+  fit out;
+  const std::vector<double> x = columns_of(base, cols);
+  ordination_input in = base;
+  in.m = static_cast<int>(cols.size());
+  in.x = x.data(), in.ldx = base.n;
+  in.compute = 1;
+  in.c = 0, in.z = nullptr, in.ldz = 0;
+  const ordination_result r = ordinate(in);
+  if (r.refused.kind != fault_kind::none || !(r.total > 0)) return out;
+  double sum = 0;
+  if (r.has_canonical)
+    for (int j = 0; j < r.canonical.naxes; ++j) sum += r.canonical.eigval[static_cast<std::size_t>(j)];
+  out.q = in.m - static_cast<int>(r.left_out.size());
+  out.r2 = sum / r.total;
+  const int df = base.n - out.q - 1;
+  out.ok = df > 0;
+  out.r2_adjusted = out.ok ? 1 - (1 - out.r2) * (base.n - 1) / df : std::nan("");
+  return out;
+}
+
+}  // namespace
+
+selection_result select_forward(const batch_run& run, const ordination_input& base, const permtest_options& tests,
+                                double alpha) {
+  selection_result s;
+  // The terms in the order of the table, each with its columns.
+  const std::vector<int> numbers = term_numbers(run);
+  std::vector<int> terms;
+  std::vector<std::vector<int>> term_columns;
+  for (int k = 0; k < static_cast<int>(numbers.size()); ++k) {
+    auto at = std::find(terms.begin(), terms.end(), numbers[static_cast<std::size_t>(k)]);
+    if (at == terms.end()) {
+      terms.push_back(numbers[static_cast<std::size_t>(k)]);
+      term_columns.emplace_back();
+      at = terms.end() - 1;
+    }
+    term_columns[static_cast<std::size_t>(at - terms.begin())].push_back(k);
+  }
+  std::vector<int> all(numbers.size());
+  for (std::size_t k = 0; k < all.size(); ++k) all[k] = static_cast<int>(k);
+  const fit full = r_squared(base, all);
+  s.full_r2 = full.r2, s.full_r2_adjusted = full.r2_adjusted;
+  // Adjusted R2 equal to the full model's up to rounding (the last term completing it).
+  const double slack = 1e-10 * std::max(1.0, std::fabs(full.r2_adjusted));
+
+  std::vector<bool> taken(terms.size(), false);
+  std::vector<int> selected;  // columns, in the order of selection
+  fit current;                // the empty model: R2 0, adjusted 0
+  for (std::size_t step = 1;; ++step) {
+    int best = -1;
+    fit best_fit;
+    std::vector<int> best_cols;
+    for (std::size_t t = 0; t < terms.size(); ++t) {
+      if (taken[t]) continue;
+      std::vector<int> cols = selected;
+      cols.insert(cols.end(), term_columns[t].begin(), term_columns[t].end());
+      const fit f = r_squared(base, cols);
+      if (!f.ok || f.q <= current.q) continue;  // no column of its own, or no residual left
+      if (best < 0 || f.r2_adjusted > best_fit.r2_adjusted) best = static_cast<int>(t), best_fit = f, best_cols = cols;
+    }
+    if (best < 0) {
+      s.stop = std::find(taken.begin(), taken.end(), false) == taken.end() ? selection_stop::all_terms
+                                                                          : selection_stop::no_gain;
+      break;
+    }
+    if (!(best_fit.r2_adjusted > current.r2_adjusted)) {
+      s.stop = selection_stop::no_gain;
+      break;
+    }
+    selection_step st;
+    st.term = terms[static_cast<std::size_t>(best)];
+    st.df = best_fit.q - current.q;
+    st.r2 = best_fit.r2, st.r2_adjusted = best_fit.r2_adjusted;
+    st.seed = tests.seed + (step - 1);
+    st.f = st.p = std::nan("");  // not tested yet
+    if (best_fit.r2_adjusted > full.r2_adjusted + slack) {
+      s.stop = selection_stop::r2_above, s.stop_step = st, s.has_stop_step = true;
+      break;
+    }
+    // The term's test: the partial RDA of Y on the term, the terms selected as covariables.
+    const std::vector<double> z = columns_of(base, selected);
+    const std::vector<double> x = columns_of(base, term_columns[static_cast<std::size_t>(best)]);
+    ordination_input in = base;
+    in.m = static_cast<int>(term_columns[static_cast<std::size_t>(best)].size());
+    in.x = x.data(), in.ldx = base.n;
+    in.c = static_cast<int>(selected.size());
+    in.z = in.c > 0 ? z.data() : nullptr, in.ldz = base.n;
+    in.compute = 1;
+    const ordination_result r = ordinate(in);
+    permtest_options o = tests;
+    o.overall = true, o.first = false, o.by_axis = false, o.by_term = false, o.margin = false;
+    o.terms.clear();
+    o.seed = st.seed;
+    permtest_result pr;
+    if (r.refused.kind == fault_kind::none) pr = permtest(in, r, o);
+    else pr.status = permtest_status::singular;
+    if (pr.status == permtest_status::cancelled) {
+      s.stop = selection_stop::cancelled;
+      break;
+    }
+    if (pr.status != permtest_status::done || pr.tests.empty()) {
+      s.stop = selection_stop::untestable, s.stop_step = st, s.has_stop_step = true;
+      break;
+    }
+    st.f = pr.tests[0].f, st.p = pr.tests[0].p, st.permutations = pr.tests[0].permutations;
+    if (st.p > alpha) {
+      s.stop = selection_stop::p_above, s.stop_step = st, s.has_stop_step = true;
+      break;
+    }
+    s.steps.push_back(st);
+    taken[static_cast<std::size_t>(best)] = true;
+    selected = best_cols;
+    current = best_fit;
+  }
+  s.columns = selected;
+  std::sort(s.columns.begin(), s.columns.end());
+  return s;
+}
+
+std::string selection_csv(const batch_run& run, const selection_result& s) {
+  std::string out = "step,term,df,R2,adjusted_R2,F,p,permutations,seed\n";
+  int k = 0;
+  for (const selection_step& st : s.steps) {
+    out += std::to_string(++k) + "," + csv_field(term_name(run, st.term)) + "," + std::to_string(st.df);
+    for (double v : {st.r2, st.r2_adjusted, st.f, st.p}) out += "," + number_text(v);
+    out += "," + std::to_string(st.permutations) + "," + std::to_string(st.seed) + "\n";
+  }
+  return out;
+}
+
+namespace {
+
+const bilingual step_line{
+    "selection, etape {1}: {2} ({3} dl), R2 = {4}, R2 ajuste = {5}, F = {6}, p = {7} ({8} permutations, graine {9})",
+    "selection, step {1}: {2} ({3} df), R2 = {4}, adjusted R2 = {5}, F = {6}, p = {7} ({8} permutations, seed {9})"};
+const bilingual stop_all{"selection: tous les termes sont ajoutes (R2 ajuste du modele complet {1})",
+                         "selection: every term added (adjusted R2 of the full model {1})"};
+const bilingual stop_p{"selection arretee: {1} aurait p = {2} > {3} (F = {4})",
+                       "selection stopped: {1} would have p = {2} > {3} (F = {4})"};
+const bilingual stop_r2{"selection arretee: avec {1}, le R2 ajuste {2} depasserait celui du modele complet {3}",
+                        "selection stopped: with {1}, the adjusted R2 {2} would exceed the full model's {3}"};
+const bilingual stop_gain{"selection arretee: aucun terme restant n'augmente le R2 ajuste",
+                          "selection stopped: no term left raises the adjusted R2"};
+const bilingual stop_untestable{"selection arretee: {1} ne peut etre teste (pas de degre de liberte residuel)",
+                                "selection stopped: {1} cannot be tested (no residual degree of freedom)"};
+
+std::string g(double v, int digits) {
+  char b[40];
+  std::snprintf(b, sizeof b, "%.*g", digits, v);
+  return b;
+}
+
+std::string p_text(double p, int permutations) {
+  char b[40];
+  std::snprintf(b, sizeof b, "%.*f", static_cast<int>(std::to_string(permutations).size()), p);
+  return b;
+}
+
+}  // namespace
+
+std::vector<std::string> selection_lines(const batch_run& run, const selection_result& s, double alpha, int lang) {
+  std::vector<std::string> lines;
+  int k = 0;
+  for (const selection_step& st : s.steps)
+    lines.push_back(say(step_line, lang,
+                        {std::to_string(++k), term_name(run, st.term), std::to_string(st.df), g(st.r2, 6),
+                         g(st.r2_adjusted, 6), g(st.f, 5), p_text(st.p, st.permutations),
+                         std::to_string(st.permutations), std::to_string(st.seed)}));
+  const std::string name = s.has_stop_step ? term_name(run, s.stop_step.term) : "";
+  switch (s.stop) {
+    case selection_stop::all_terms: lines.push_back(say(stop_all, lang, {g(s.full_r2_adjusted, 6)})); break;
+    case selection_stop::p_above:
+      lines.push_back(say(stop_p, lang,
+                          {name, p_text(s.stop_step.p, s.stop_step.permutations), g(alpha, 6), g(s.stop_step.f, 5)}));
+      break;
+    case selection_stop::r2_above:
+      lines.push_back(say(stop_r2, lang, {name, g(s.stop_step.r2_adjusted, 6), g(s.full_r2_adjusted, 6)}));
+      break;
+    case selection_stop::no_gain: lines.push_back(say(stop_gain, lang)); break;
+    case selection_stop::untestable: lines.push_back(say(stop_untestable, lang, {name})); break;
+    case selection_stop::cancelled: break;
+  }
+  return lines;
+}
+
+nlohmann::json selection_json(const batch_run& run, const selection_result& s) {
+  using nlohmann::json;
+  auto number_or_null = [](double v) { return std::isfinite(v) ? json(v) : json(nullptr); };
+  auto step_json = [&](const selection_step& st) {
+    return json{{"term", term_name(run, st.term)}, {"df", st.df},
+                {"r_squared", number_or_null(st.r2)}, {"adjusted_r_squared", number_or_null(st.r2_adjusted)},
+                {"F", number_or_null(st.f)}, {"p", number_or_null(st.p)},
+                {"permutations", st.permutations}, {"seed", st.seed}};
+  };
+  json steps = json::array();
+  for (const selection_step& st : s.steps) steps.push_back(step_json(st));
+  static const char* const stops[] = {"all_terms", "p_above", "r2_above", "no_gain", "untestable", "cancelled"};
+  json out = {{"method", "forward"},
+              {"alpha", run.options.alpha},
+              {"full_r_squared", number_or_null(s.full_r2)},
+              {"full_adjusted_r_squared", number_or_null(s.full_r2_adjusted)},
+              {"steps", steps},
+              {"stop", stops[static_cast<int>(s.stop)]},
+              {"refused", s.has_stop_step ? step_json(s.stop_step) : json(nullptr)}};
+  return out;
+}

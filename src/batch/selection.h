@@ -1,0 +1,66 @@
+// Forward selection of the terms of X for an RDA (--select forward), with the double
+// stopping rule of Blanchet, Legendre and Borcard (2008, Ecology 89: 2623-2632): at each
+// step, of the terms not yet in the model, the one whose addition gives the largest
+// adjusted R2 (Ezekiel's) is taken, and it is added when
+//   - the adjusted R2 of the model with it is at most that of the full model (all the
+//     terms), and
+//   - its permutation p is at most alpha: the test of the term after the terms already
+//     selected, the overall test of the partial RDA of Y on the term with the selected
+//     terms as covariables (reduced model), F = (S_term / df_term) / (RSS / (n - q - 1))
+//     with RSS and q those of the model with the term;
+// otherwise the selection stops. A factor is one term (its dummies together). The test of
+// step k uses the seed + k - 1, so a selection repeats bit for bit.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "analysis/permtest.h"
+#include "batch/run.h"
+
+struct selection_step {
+  int term = -1;          // term number (term_numbers)
+  int df = 0;             // the term's columns kept after those selected before it
+  double r2 = 0, r2_adjusted = 0;  // of the model with the terms selected so far
+  double f = 0, p = 0;    // the term's test after the terms before it
+  int permutations = 0;
+  std::uint64_t seed = 0;
+};
+
+enum class selection_stop {
+  all_terms,   // every term was added
+  p_above,     // the best candidate's p is above alpha (stop_step holds it)
+  r2_above,    // the best candidate's adjusted R2 is above the full model's (stop_step)
+  no_gain,     // no candidate raises the adjusted R2, or none adds a column
+  untestable,  // the best candidate leaves no residual degrees of freedom (stop_step)
+  cancelled,   // interrupted through the options' cancel flag
+};
+
+struct selection_result {
+  std::vector<selection_step> steps;  // the terms added, in order
+  selection_stop stop = selection_stop::all_terms;
+  selection_step stop_step;           // the candidate refused, when there is one
+  bool has_stop_step = false;
+  double full_r2 = 0, full_r2_adjusted = 0;  // all the terms of X
+  std::vector<int> columns;  // the engine's columns (0..m-1) of the terms selected, increasing
+};
+
+// y (n x p, transformed) and x (n x run.m, the engine's columns) as given to the engine;
+// in: the analysis' settings (method RDA). tests: permutations, threads, cancel and the
+// seed of the first step; the other fields are set here.
+selection_result select_forward(const batch_run& run, const ordination_input& in, const permtest_options& tests,
+                                double alpha);
+
+// step,term,df,R2,adjusted_R2,F,p,permutations,seed: one row per term added.
+std::string selection_csv(const batch_run& run, const selection_result& s);
+
+// The lines said on the screen: one per step, then why the selection stopped.
+std::vector<std::string> selection_lines(const batch_run& run, const selection_result& s, double alpha, int lang);
+
+// summary.json's "selection": the method, alpha, the full model's R2 and adjusted R2, the
+// steps (as selection.csv), and why it stopped ("all_terms", "p_above", "r2_above",
+// "no_gain") with the candidate refused, when there is one.
+nlohmann::json selection_json(const batch_run& run, const selection_result& s);

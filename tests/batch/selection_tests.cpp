@@ -1,0 +1,201 @@
+// --select forward: the terms of X added one at a time, against vegan's ordiR2step
+// (tests/fixtures/vegan, make_selection_fixtures.R) on six models that end in each of
+// the ways a selection ends: every term added, a term refused on its p, a term refused on
+// the full model's adjusted R2, none selected. Mite with 22 spatial variables takes 12
+// steps whose p depend on testing each term under the reduced model (permuting the rows
+// of the data instead gives PCNM6 p = 0.07 where vegan has 0.02). Then the options it refuses, and the bits
+// it repeats.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "batch/batch_support.h"
+#include "support/test_support.h"
+
+namespace {
+
+using cells = std::vector<std::vector<std::string>>;
+
+double number(const std::string& s) { return std::strtod(s.c_str(), nullptr); }
+std::string fixture(const std::string& name) { return source_folder() + "/tests/fixtures/vegan/" + name; }
+
+const struct selection_case {
+  const char* model;
+  const char* y;
+  const char* x;
+  const char* transform;
+  const char* stop;  // the last line said on the screen starts with it
+  const char* code;  // summary.json's selection.stop
+  std::vector<std::string> used;  // biplot.csv's variables: the columns of the terms selected
+} cases[] = {
+    {"mite_hellinger", "mite.csv", "mite_env_full.csv", "hellinger", "selection: every term added", "all_terms",
+     {"SubsDens", "WatrCont", "SubstrateInterface", "SubstrateLitter", "SubstrateSphagn1", "SubstrateSphagn2",
+      "SubstrateSphagn3", "SubstrateSphagn4", "ShrubMany", "ShrubNone", "TopoHummock"}},
+    {"vare_raw", "varespec.csv", "varechem.csv", "none", "selection stopped: Humdepth would have p = ", "p_above",
+     {"N", "K", "Al", "Baresoil"}},
+    {"vare_hellinger", "varespec.csv", "varechem.csv", "hellinger",
+     "selection stopped: with K, the adjusted R2 0.24674 would exceed the full model's 0.232172", "r2_above", {"Al"}},
+    {"dune_terms", "dune.csv", "dune_env_terms.csv", "none",
+     "selection stopped: with Moisture, the adjusted R2 0.345033 would exceed the full model's 0.336658", "r2_above",
+     {"ManagementHF", "ManagementNM", "ManagementSF"}},
+    {"mite_pcnm", "mite.csv", "mite_env_pcnm.csv", "hellinger", "selection stopped: SubsDens would have p = ",
+     "p_above",
+     {"WatrCont", "SubstrateInterface", "SubstrateLitter", "SubstrateSphagn1", "SubstrateSphagn2", "SubstrateSphagn3",
+      "SubstrateSphagn4", "ShrubMany", "ShrubNone", "PCNM1", "PCNM2", "PCNM3", "PCNM4", "PCNM6", "PCNM7", "PCNM8",
+      "PCNM9", "PCNM16"}},
+    {"vare_five", "varespec.csv", "varechem_five.csv", "hellinger",
+     "selection stopped: with Ca, the adjusted R2 0.0694783 would exceed the full model's 0.0623187", "r2_above", {}},
+};
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t from = 0;
+  for (std::size_t nl; (nl = text.find('\n', from)) != std::string::npos; from = nl + 1)
+    out.push_back(text.substr(from, nl - from));
+  return out;
+}
+
+}  // namespace
+
+TEST(batch_selection, forward_selection_equals_vegan_ordiR2step) {
+  const cells steps = csv_cells(read_file(fixture("selection_steps.csv")));
+  const cells full = csv_cells(read_file(fixture("selection_full.csv")));
+  const int n_perm = 999;
+  for (const selection_case& c : cases) {
+    SCOPED_TRACE(c.model);
+    cells vegan;
+    for (const auto& row : steps)
+      if (row[0] == c.model) vegan.push_back(row);
+    const batch_result r = run_batch(std::string("selection_") + c.model,
+                                     {"--y", fixture(c.y), "--x", fixture(c.x), "--transform", c.transform,
+                                      "--permutations", "999", "--select", "forward", "--out", "out"},
+                                     {});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const cells ours = csv_cells(read_file(r.dir + "/out/selection.csv"));
+    ASSERT_FALSE(ours.empty());
+    EXPECT_EQ(ours[0], (std::vector<std::string>{"step", "term", "df", "R2", "adjusted_R2", "F", "p",
+                                                 "permutations", "seed"}));
+    ASSERT_EQ(ours.size() - 1, vegan.size());
+    std::vector<std::string> said;
+    for (const std::string& line : lines_of(r.out))
+      if (line.rfind("selection", 0) == 0) said.push_back(line);
+    ASSERT_EQ(said.size(), vegan.size() + 1) << r.out;
+    for (std::size_t k = 0; k < vegan.size(); ++k) {
+      const auto& o = ours[k + 1];
+      const auto& v = vegan[k];
+      SCOPED_TRACE(v[2]);
+      EXPECT_EQ(o[0], std::to_string(k + 1));
+      EXPECT_EQ(o[1], v[2]);
+      EXPECT_EQ(o[2], v[5]);  // df
+      EXPECT_NEAR(number(o[3]), number(v[3]), 1e-10);  // R2
+      EXPECT_NEAR(number(o[4]), number(v[4]), 1e-10);  // adjusted R2
+      EXPECT_NEAR(number(o[5]), number(v[6]), 1e-10 * number(v[6]));  // F
+      // p within four standard errors of the difference of two estimates, plus 2 / N.
+      const double p = number(v[7]), se = std::sqrt(2 * p * (1 - p) / n_perm);
+      EXPECT_NEAR(number(o[6]), p, 4 * se + 2.0 / n_perm);
+      EXPECT_EQ(o[7], "999");
+      EXPECT_EQ(o[8], std::to_string(k + 1));  // the seed of step k: 1 + k - 1
+      EXPECT_EQ(said[k].rfind("selection, step " + std::to_string(k + 1) + ": " + v[2] + " (" + v[5] + " df)", 0), 0u)
+          << said[k];
+    }
+    EXPECT_EQ(said.back().rfind(c.stop, 0), 0u) << said.back();
+    // The analysis is that of the terms selected.
+    const cells biplot = csv_cells(read_file(r.dir + "/out/biplot.csv"));
+    std::vector<std::string> used;
+    for (std::size_t i = 1; i < biplot.size(); ++i) used.push_back(biplot[i][0]);
+    EXPECT_EQ(used, c.used);
+    const auto summary = nlohmann::json::parse(read_file(r.dir + "/out/summary.json"));
+    const auto& selection = summary["selection"];
+    EXPECT_EQ(selection["stop"], c.code);
+    EXPECT_EQ(selection["steps"].size(), vegan.size());
+    EXPECT_EQ(selection["refused"].is_null(), std::string(c.code) == "all_terms");
+    for (const auto& row : full)
+      if (row[0] == c.model) {
+        EXPECT_NEAR(selection["full_r_squared"].get<double>(), number(row[1]), 1e-10);
+        EXPECT_NEAR(selection["full_adjusted_r_squared"].get<double>(), number(row[2]), 1e-10);
+      }
+    if (vegan.empty()) {
+      // None selected: the unconstrained analysis, nothing to test.
+      EXPECT_FALSE(summary.contains("r_squared"));
+      const std::vector<std::string> files = folder_entries(r.dir + "/out");
+      EXPECT_EQ(std::find(files.begin(), files.end(), "tests.csv"), files.end());
+    } else {
+      EXPECT_NEAR(summary["r_squared"]["r_squared"].get<double>(), number(vegan.back()[3]), 1e-10);
+      EXPECT_NEAR(summary["r_squared"]["adjusted"].get<double>(), number(vegan.back()[4]), 1e-10);
+      EXPECT_NE(read_file(r.dir + "/out/tests.csv").find("overall,"), std::string::npos);
+    }
+  }
+}
+
+TEST(batch_selection, refuses_what_it_cannot_select) {
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } refused[] = {
+      {{"--select", "backward", "--permutations", "99"}, "--select takes forward"},
+      {{"--select", "forward"}, "--select forward needs --x and --permutations N"},
+      {{"--select", "forward", "--permutations", "0"}, "--select forward needs --x and --permutations N"},
+      {{"--select", "forward", "--permutations", "99", "--method", "cca"},
+       "--select forward is available with --method rda only: the adjusted R2 of a CCA needs permutations"},
+      {{"--select", "forward", "--permutations", "99", "--condition", "A1"},
+       "--select forward is not available with a partial analysis"},
+      {{"--select", "forward", "--permutations", "99", "--alpha", "0"}, "--alpha takes a number greater than 0"},
+      {{"--select", "forward", "--permutations", "99", "--alpha", "1.5"}, "--alpha takes a number greater than 0"},
+      {{"--select", "forward", "--permutations", "99", "--alpha", "0.05x"}, "--alpha takes a number greater than 0"},
+      {{"--permutations", "99", "--alpha", "0.1"}, "--alpha applies only with --select forward"},
+  };
+  int k = 0;
+  for (const auto& c : refused) {
+    std::vector<std::string> args = {"--y", fixture("dune.csv"), "--x", fixture("dune_env_terms.csv"), "--out", "out"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    SCOPED_TRACE(c.message);
+    const batch_result r = run_batch("selection_refused_" + std::to_string(++k), args, {});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_TRUE(folder_entries(r.dir + "/out").empty());
+  }
+}
+
+TEST(batch_selection, alpha_and_seed_decide_and_the_bits_repeat_on_any_thread_count) {
+  // --alpha 0.001 on the raw varespec: Al (p 0.003) is refused at the first step.
+  const std::vector<std::string> base = {"--y", fixture("varespec.csv"), "--x", fixture("varechem.csv"),
+                                         "--permutations", "999", "--select", "forward", "--out", "out"};
+  std::vector<std::string> strict = base;
+  strict.insert(strict.end(), {"--alpha", "0.001"});
+  const batch_result s = run_batch("selection_alpha", strict, {});
+  ASSERT_EQ(s.status, 0) << s.err;
+  EXPECT_EQ(read_file(s.dir + "/out/selection.csv"), "step,term,df,R2,adjusted_R2,F,p,permutations,seed\n");
+  EXPECT_NE(s.out.find("selection stopped: Al would have p = 0.003 > 0.001 (F = 5.6563)"), std::string::npos) << s.out;
+  std::string first;
+  for (const char* threads : {"1", "3"}) {
+    std::vector<std::string> args = base;
+    args.insert(args.end(), {"--threads", threads, "--seed", "7"});
+    const batch_result r = run_batch(std::string("selection_threads_") + threads, args, {});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string text = read_file(r.dir + "/out/selection.csv") + read_file(r.dir + "/out/tests.csv");
+    if (first.empty()) first = text;
+    else EXPECT_EQ(text, first);
+  }
+  EXPECT_NE(first.find(",999,7\n"), std::string::npos) << first;
+}
+
+TEST(batch_selection, a_run_without_it_needs_force_to_remove_an_old_selection_csv) {
+  const std::vector<std::string> args = {"--y", fixture("dune.csv"), "--x", fixture("dune_env_terms.csv"), "--out", "."};
+  const batch_result kept = run_batch("selection_old_kept", args, {{"selection.csv", "old\n"}});
+  EXPECT_EQ(kept.status, 2);
+  EXPECT_NE(kept.err.find("selection.csv already exists"), std::string::npos) << kept.err;
+  EXPECT_EQ(read_file(kept.dir + "/selection.csv"), "old\n");
+  std::vector<std::string> forced = args;
+  forced.push_back("--force");
+  const batch_result removed = run_batch("selection_old_removed", forced, {{"selection.csv", "old\n"}});
+  ASSERT_EQ(removed.status, 0) << removed.err;
+  EXPECT_NE(removed.out.find("removed the old selection.csv of another run"), std::string::npos) << removed.out;
+  const std::vector<std::string> files = folder_entries(removed.dir);
+  EXPECT_EQ(std::find(files.begin(), files.end(), "selection.csv"), files.end());
+}
