@@ -72,6 +72,98 @@ void subtract_outer(double* c, int ldc, int rows, int cols, const double* u, con
   }
 }
 
+// B = X' P Y, the product of a permutation: B(k, j) = the sum over i = 0..n-1, ascending
+// and started at 0, of X(i, k) Y(perm(i), j), each term the rounded product, as the
+// kernels' cross_product sums it (so the bits are the same). X comes packed by
+// pack_design: for each tile of 4 of its q columns, its n rows of 4 values one after the
+// other (the columns past q are 0); the permuted rows of Y are packed here the same way,
+// in panels of 8 columns, into ypack (n times p rounded up to 8). A tile of 4 x 8 sums of
+// B stays in registers while i runs through a block of rows, and goes back to b between
+// blocks, which changes no sum. The vectors are lane-wise IEEE operations, never fused
+// (the build forbids contraction); the function is compiled twice and chosen at load time
+// for the processor (AVX2 or the baseline). b is q x p, leading dimension q.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef double pv4 __attribute__((vector_size(32)));
+typedef double pv4u __attribute__((vector_size(32), aligned(8), may_alias));
+
+constexpr int product_rows = 256;  // rows of a block
+
+int tiles(int count, int size) { return (count + size - 1) / size; }
+
+// xpack: tiles(q, 4) * n * 4 values.
+void pack_design(const double* xt, int q, int n, std::vector<double>& xpack) {
+  const int t = tiles(q, 4);
+  xpack.assign(static_cast<long>(t) * n * 4, 0.0);
+  for (int a = 0; a < t; ++a)
+    for (int i = 0; i < n; ++i)
+      for (int l = 0; l < 4 && 4 * a + l < q; ++l)
+        xpack[(static_cast<long>(a) * n + i) * 4 + l] = xt[4 * a + l + static_cast<long>(i) * q];
+}
+
+__attribute__((target_clones("avx2", "default")))
+void permuted_product(const double* xpack, int q, int n, const double* yrow, int p, const int* perm,
+                      double* ypack, double* b) {
+  const int kt = tiles(q, 4), jt = tiles(p, 8);
+  for (int c = 0; c < jt; ++c) {
+    const int width = std::min(8, p - 8 * c);
+    double* panel = ypack + static_cast<long>(c) * n * 8;
+    for (int i = 0; i < n; ++i) {
+      const double* y = yrow + static_cast<long>(perm[i]) * p + 8 * c;
+      double* to = panel + static_cast<long>(i) * 8;
+      for (int l = 0; l < width; ++l) to[l] = y[l];
+      for (int l = width; l < 8; ++l) to[l] = 0;
+    }
+  }
+  std::fill(b, b + static_cast<long>(q) * p, 0.0);
+  for (int i0 = 0; i0 < n; i0 += product_rows) {
+    const int i1 = std::min(n, i0 + product_rows);
+    for (int c = 0; c < jt; ++c) {
+      const int width = std::min(8, p - 8 * c);
+      const double* panel = ypack + static_cast<long>(c) * n * 8;
+      for (int a = 0; a < kt; ++a) {
+        const int height = std::min(4, q - 4 * a);
+        const double* tile = xpack + static_cast<long>(a) * n * 4;
+        pv4 acc[8];  // acc[2 r + v]: rows 4 a + r, columns 8 c + 4 v ..
+        for (int r = 0; r < 4; ++r)
+          for (int v = 0; v < 2; ++v)
+            for (int l = 0; l < 4; ++l) {
+              const int k = 4 * a + r, j = 8 * c + 4 * v + l;
+              acc[2 * r + v][l] = k < q && j < p ? b[k + static_cast<long>(j) * q] : 0.0;
+            }
+        // Named, so that the sums stay in registers.
+        pv4 s0 = acc[0], s1 = acc[1], s2 = acc[2], s3 = acc[3], s4 = acc[4], s5 = acc[5],
+            s6 = acc[6], s7 = acc[7];
+        const double* x = tile + static_cast<long>(i0) * 4;
+        const double* y = panel + static_cast<long>(i0) * 8;
+        for (int i = i0; i < i1; ++i, x += 4, y += 8) {
+          const pv4 y0 = *reinterpret_cast<const pv4u*>(y);
+          const pv4 y1 = *reinterpret_cast<const pv4u*>(y + 4);
+          const pv4 x0 = pv4{x[0], x[0], x[0], x[0]};
+          s0 = s0 + x0 * y0;
+          s1 = s1 + x0 * y1;
+          const pv4 x1 = pv4{x[1], x[1], x[1], x[1]};
+          s2 = s2 + x1 * y0;
+          s3 = s3 + x1 * y1;
+          const pv4 x2 = pv4{x[2], x[2], x[2], x[2]};
+          s4 = s4 + x2 * y0;
+          s5 = s5 + x2 * y1;
+          const pv4 x3 = pv4{x[3], x[3], x[3], x[3]};
+          s6 = s6 + x3 * y0;
+          s7 = s7 + x3 * y1;
+        }
+        acc[0] = s0, acc[1] = s1, acc[2] = s2, acc[3] = s3, acc[4] = s4, acc[5] = s5, acc[6] = s6,
+        acc[7] = s7;
+        for (int r = 0; r < height; ++r)
+          for (int v = 0; v < 2; ++v)
+            for (int l = 0; l < 4 && 4 * v + l < width; ++l)
+              b[4 * a + r + static_cast<long>(8 * c + 4 * v + l) * q] = acc[2 * r + v][l];
+      }
+    }
+  }
+}
+#pragma GCC diagnostic pop
+
 // The w-means of the q columns of the n x q matrix whose rows are the columns of xt
 // (q x n), sw the sum of w: mean(k) = (sum over i of w(i) X(i, k)) / sw.
 void weighted_means(const double* xt, int q, int n, const double* w, double sw, double* mean) {
@@ -113,6 +205,8 @@ struct fixed_part {
   std::vector<double> w;          // n row weights
   std::vector<double> yt;         // n x p: W^(1/2) Y
   std::vector<double> c;          // p: column sums of yt (0 but for rounding)
+  std::vector<double> yrow;       // n x p: yt stored by rows
+  std::vector<double> xpack;      // Xb packed for permuted_product
   std::vector<double> xbt;        // q x n: Xb transposed (row i of Xb in column i)
   std::vector<double> xwt;        // q x n: W^(1/2) times the w-centred Xb, transposed
   std::vector<double> e;          // q: column sums of xw
@@ -150,11 +244,12 @@ class own_lines {
 // Scratch of one thread.
 struct scratch {
   own_lines<int> perm;
-  own_lines<double> ws, xcen, nb, lb, mb, b, cm, m, d, e;
+  own_lines<double> ws, xcen, nb, lb, mb, b, cm, m, d, e, ypack;
   explicit scratch(const fixed_part& f)
       : perm(f.n), ws(f.weighted ? f.n : 0), xcen(f.weighted ? static_cast<long>(f.q) * f.n : 0),
         nb(square(f.q)), lb(square(f.q)), mb(f.q), b(static_cast<long>(f.q) * f.p),
-        cm(square(f.q)), m(square(f.q)), d(f.q), e(f.q) {}
+        cm(square(f.q)), m(square(f.q)), d(f.q), e(f.q),
+        ypack(static_cast<long>(f.n) * 8 * tiles(f.p, 8)) {}
   scratch(scratch&&) = default;
   scratch(const scratch&) = delete;
 };
@@ -236,8 +331,7 @@ bool statistics(const fixed_part& f, scratch& w, const wanted& want, double* out
   // G1 = Lb^-1 B, B = Xb' W*^(1/2) P Y less the w*-mean of Xb times the column sums of
   // W^(1/2) Y.
   double* b = w.b.data();
-  cross_product(stored::transposed, stored::as_is, n, q, p, f.xbt.data(), q, f.yt.data(), n,
-                perm, b, q);
+  permuted_product(f.xpack.data(), q, n, f.yrow.data(), p, perm, w.ypack.data(), b);
   subtract_outer(b, q, q, p, mb, f.c.data(), 1);
   solve_lower(lb, q, q, b, p, q);
 
@@ -304,6 +398,15 @@ void set_response(const ordination_result& res, fixed_part& f) {
       f.yt[i + static_cast<long>(j) * n] = y;
       f.c[j] = f.c[j] + y;
     }
+}
+
+// yt stored by rows and Xb packed, for the products of the permutations.
+void set_rows(fixed_part& f) {
+  const int n = f.n, p = f.p;
+  pack_design(f.xbt.data(), f.q, n, f.xpack);
+  f.yrow.resize(static_cast<long>(n) * p);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < p; ++j) f.yrow[j + static_cast<long>(i) * p] = f.yt[i + static_cast<long>(j) * n];
 }
 
 // The canonical axes of the data: Bt = L^-1 Xc' W^(1/2) Y (q x p), from the kept X centred
@@ -460,6 +563,7 @@ bool prepare(const ordination_input& in, const ordination_result& res,
   const double direct = static_cast<double>(n) * q * p;
   f.gram = !f.weighted && opt.overall && static_cast<double>(n) * n < direct && n <= 4000;
   if (f.gram) set_cross_products(res, xc, l, f);
+  set_rows(f);
   return true;
 }
 
@@ -480,6 +584,7 @@ void hold_weights(const ordination_result& res, fixed_part& f) {
   std::fill(f.e.begin(), f.e.end(), 0.0);
   std::fill(f.c.begin(), f.c.end(), 0.0);
   std::copy(res.qbar.begin(), res.qbar.begin() + static_cast<long>(n) * p, f.yt.begin());
+  set_rows(f);
   f.weighted = false;
 }
 
