@@ -974,7 +974,11 @@ permtest_result permtest(const ordination_input& in, const ordination_result& re
 
   const wanted want{opt.overall, opt.first || opt.by_axis, opt.by_axis && f.naxes > 1};
   const int nstat = (want.overall ? 1 : 0) + (want.first ? 1 : 0) + (want.axes ? f.naxes - 1 : 0);
-  if (nstat == 0) return out;
+  if (nstat == 0) {
+    // The tests by term alone.
+    if (opt.by_term) test_terms(in, res, opt, unit, out);
+    return out;
+  }
 
   // The data: the identity permutation through the same code as every permutation.
   std::vector<double> observed(nstat), inertia(nstat);
