@@ -101,27 +101,27 @@ void pack_design(const double* xt, int q, int n, std::vector<double>& xpack) {
         xpack[(static_cast<long>(a) * n + i) * 4 + l] = xt[4 * a + l + static_cast<long>(i) * q];
 }
 
+// C(k, j) = the sum over i = 0..n-1, ascending and started at 0, of X(i, k) Y(i, j) for
+// k < kx, j < ky: X packed in tiles of 4 columns (as pack_design), Y in panels of 8 (as
+// permuted_product packs them), C kx x ky with leading dimension kx. lower: only the
+// tiles that hold an element with k >= j (the others are left as they are).
 __attribute__((target_clones("avx2", "default")))
-void permuted_product(const double* xpack, int q, int n, const double* yrow, int p, const int* perm,
-                      double* ypack, double* b) {
+void tile_product(const double* xpack, int kx, int n, const double* ypack, int ky, bool lower, double* b) {
+  const int q = kx, p = ky;
   const int kt = tiles(q, 4), jt = tiles(p, 8);
-  for (int c = 0; c < jt; ++c) {
-    const int width = std::min(8, p - 8 * c);
-    double* panel = ypack + static_cast<long>(c) * n * 8;
-    for (int i = 0; i < n; ++i) {
-      const double* y = yrow + static_cast<long>(perm[i]) * p + 8 * c;
-      double* to = panel + static_cast<long>(i) * 8;
-      for (int l = 0; l < width; ++l) to[l] = y[l];
-      for (int l = width; l < 8; ++l) to[l] = 0;
+  for (int a = 0; a < kt; ++a)
+    for (int c = 0; c < jt; ++c) {
+      if (lower && 4 * a + 3 < 8 * c) continue;
+      for (int r = 0; r < 4 && 4 * a + r < q; ++r)
+        for (int l = 0; l < 8 && 8 * c + l < p; ++l) b[4 * a + r + static_cast<long>(8 * c + l) * q] = 0;
     }
-  }
-  std::fill(b, b + static_cast<long>(q) * p, 0.0);
   for (int i0 = 0; i0 < n; i0 += product_rows) {
     const int i1 = std::min(n, i0 + product_rows);
     for (int c = 0; c < jt; ++c) {
       const int width = std::min(8, p - 8 * c);
       const double* panel = ypack + static_cast<long>(c) * n * 8;
       for (int a = 0; a < kt; ++a) {
+        if (lower && 4 * a + 3 < 8 * c) continue;
         const int height = std::min(4, q - 4 * a);
         const double* tile = xpack + static_cast<long>(a) * n * 4;
         pv4 acc[8];  // acc[2 r + v]: rows 4 a + r, columns 8 c + 4 v ..
@@ -161,6 +161,42 @@ void permuted_product(const double* xpack, int q, int n, const double* yrow, int
       }
     }
   }
+}
+
+// B = X' P Y for a permutation: the rows of Y (n x p, stored by rows) that perm puts
+// first packed into panels of 8 columns (ypack, n times p rounded up to 8), then the tiles.
+void permuted_product(const double* xpack, int q, int n, const double* yrow, int p, const int* perm,
+                      double* ypack, double* b) {
+  const int jt = tiles(p, 8);
+  for (int c = 0; c < jt; ++c) {
+    const int width = std::min(8, p - 8 * c);
+    double* panel = ypack + static_cast<long>(c) * n * 8;
+    for (int i = 0; i < n; ++i) {
+      const double* y = yrow + static_cast<long>(perm[i]) * p + 8 * c;
+      double* to = panel + static_cast<long>(i) * 8;
+      for (int l = 0; l < width; ++l) to[l] = y[l];
+      for (int l = width; l < 8; ++l) to[l] = 0;
+    }
+  }
+  tile_product(xpack, q, n, ypack, p, false, b);
+}
+
+// The lower triangle of A' W A (q x q, leading dimension q) with the same sums as the
+// kernels' gram (each term (w(i) A(i, l)) A(i, k), ascending i from 0): A q x n stored
+// transposed (row i of A at at + i * q), xpk and tpk scratch for A in tiles of 4 and W A
+// in panels of 8.
+void weighted_gram(const double* at, int q, int n, const double* w, double* xpk, double* tpk, double* c) {
+  const int kt = tiles(q, 4), jt = tiles(q, 8);
+  for (int a = 0; a < kt; ++a)
+    for (int i = 0; i < n; ++i)
+      for (int l = 0; l < 4; ++l)
+        xpk[(static_cast<long>(a) * n + i) * 4 + l] = 4 * a + l < q ? at[4 * a + l + static_cast<long>(i) * q] : 0.0;
+  for (int b = 0; b < jt; ++b)
+    for (int i = 0; i < n; ++i)
+      for (int l = 0; l < 8; ++l)
+        tpk[(static_cast<long>(b) * n + i) * 8 + l] =
+            8 * b + l < q ? w[i] * at[8 * b + l + static_cast<long>(i) * q] : 0.0;
+  tile_product(xpk, q, n, tpk, q, true, c);
 }
 #pragma GCC diagnostic pop
 
@@ -244,12 +280,14 @@ class own_lines {
 // Scratch of one thread.
 struct scratch {
   own_lines<int> perm;
-  own_lines<double> ws, xcen, nb, lb, mb, b, cm, m, d, e, ypack;
+  own_lines<double> ws, xcen, nb, lb, mb, b, cm, m, d, e, ypack, xpk, tpk;
   explicit scratch(const fixed_part& f)
       : perm(f.n), ws(f.weighted ? f.n : 0), xcen(f.weighted ? static_cast<long>(f.q) * f.n : 0),
         nb(square(f.q)), lb(square(f.q)), mb(f.q), b(static_cast<long>(f.q) * f.p),
         cm(square(f.q)), m(square(f.q)), d(f.q), e(f.q),
-        ypack(static_cast<long>(f.n) * 8 * tiles(f.p, 8)) {}
+        ypack(static_cast<long>(f.n) * 8 * tiles(f.p, 8)),
+        xpk(f.weighted ? static_cast<long>(f.n) * 4 * tiles(f.q, 4) : 0),
+        tpk(f.weighted ? static_cast<long>(f.n) * 8 * tiles(f.q, 8) : 0) {}
   scratch(scratch&&) = default;
   scratch(const scratch&) = delete;
 };
@@ -284,7 +322,7 @@ bool permuted_design(const fixed_part& f, scratch& w) {
   }
   weighted_means(f.xbt.data(), q, n, w.ws.data(), sw, w.mb.data());
   centre_rows(f.xbt.data(), q, n, w.mb.data(), w.xcen.data());
-  gram(stored::transposed, n, q, w.xcen.data(), q, w.ws.data(), w.nb.data(), q);
+  weighted_gram(w.xcen.data(), q, n, w.ws.data(), w.xpk.data(), w.tpk.data(), w.nb.data());
   return cholesky(w.nb.data(), q, q, w.lb.data(), q, collinear_tolerance);
 }
 
