@@ -198,6 +198,40 @@ void weighted_gram(const double* at, int q, int n, const double* w, double* xpk,
             8 * b + l < q ? w[i] * at[8 * b + l + static_cast<long>(i) * q] : 0.0;
   tile_product(xpk, q, n, tpk, q, true, c);
 }
+
+// X = L^-1 B in place for the q x p matrix b (leading dimension q), with the operations of
+// the kernels' solve_lower: X(i, j) = (B(i, j) - L(i, 0) X(0, j) - ... - L(i, i-1) X(i-1, j))
+// / L(i, i), the terms subtracted in ascending order. Four right-hand sides at a time, side
+// by side in the 4 q scratch values of panel.
+__attribute__((target_clones("avx2", "default")))
+void solve_lower_many(const double* l, int q, double* b, int p, double* panel) {
+  int j = 0;
+  for (; j + 4 <= p; j += 4) {
+    for (int k = 0; k < q; ++k)
+      for (int v = 0; v < 4; ++v) panel[4 * k + v] = b[k + static_cast<long>(j + v) * q];
+    for (int i = 0; i < q; ++i) {
+      pv4 t = *reinterpret_cast<const pv4u*>(panel + 4 * i);
+      const double* li = l + i;
+      for (int k = 0; k < i; ++k) {
+        const double lik = li[static_cast<long>(k) * q];
+        t = t - pv4{lik, lik, lik, lik} * *reinterpret_cast<const pv4u*>(panel + 4 * k);
+      }
+      const double lii = li[static_cast<long>(i) * q];
+      t = t / pv4{lii, lii, lii, lii};
+      *reinterpret_cast<pv4u*>(panel + 4 * i) = t;
+    }
+    for (int k = 0; k < q; ++k)
+      for (int v = 0; v < 4; ++v) b[k + static_cast<long>(j + v) * q] = panel[4 * k + v];
+  }
+  for (; j < p; ++j) {
+    double* x = b + static_cast<long>(j) * q;
+    for (int i = 0; i < q; ++i) {
+      double t = x[i];
+      for (int k = 0; k < i; ++k) t = t - l[i + static_cast<long>(k) * q] * x[k];
+      x[i] = t / l[i + static_cast<long>(i) * q];
+    }
+  }
+}
 #pragma GCC diagnostic pop
 
 // The w-means of the q columns of the n x q matrix whose rows are the columns of xt
@@ -280,14 +314,14 @@ class own_lines {
 // Scratch of one thread.
 struct scratch {
   own_lines<int> perm;
-  own_lines<double> ws, xcen, nb, lb, mb, b, cm, m, d, e, ypack, xpk, tpk;
+  own_lines<double> ws, xcen, nb, lb, mb, b, cm, m, d, e, ypack, xpk, tpk, panel;
   explicit scratch(const fixed_part& f)
       : perm(f.n), ws(f.weighted ? f.n : 0), xcen(f.weighted ? static_cast<long>(f.q) * f.n : 0),
         nb(square(f.q)), lb(square(f.q)), mb(f.q), b(static_cast<long>(f.q) * f.p),
         cm(square(f.q)), m(square(f.q)), d(f.q), e(f.q),
         ypack(static_cast<long>(f.n) * 8 * tiles(f.p, 8)),
         xpk(f.weighted ? static_cast<long>(f.n) * 4 * tiles(f.q, 4) : 0),
-        tpk(f.weighted ? static_cast<long>(f.n) * 8 * tiles(f.q, 8) : 0) {}
+        tpk(f.weighted ? static_cast<long>(f.n) * 8 * tiles(f.q, 8) : 0), panel(4L * f.q) {}
   scratch(scratch&&) = default;
   scratch(const scratch&) = delete;
 };
@@ -371,7 +405,7 @@ bool statistics(const fixed_part& f, scratch& w, const wanted& want, double* out
   double* b = w.b.data();
   permuted_product(f.xpack.data(), q, n, f.yrow.data(), p, perm, w.ypack.data(), b);
   subtract_outer(b, q, q, p, mb, f.c.data(), 1);
-  solve_lower(lb, q, q, b, p, q);
+  solve_lower_many(lb, q, b, p, w.panel.data());
 
   const double s = sum_of_squares(b, qp);
   if (resid && !f.gram) *resid = f.t - s;
