@@ -167,15 +167,16 @@ void tile_product(const double* xpack, int kx, int n, const double* ypack, int k
 // first packed into panels of 8 columns (ypack, n times p rounded up to 8), then the tiles.
 void permuted_product(const double* xpack, int q, int n, const double* yrow, int p, const int* perm,
                       double* ypack, double* b) {
-  const int jt = tiles(p, 8);
-  for (int c = 0; c < jt; ++c) {
-    const int width = std::min(8, p - 8 * c);
-    double* panel = ypack + static_cast<long>(c) * n * 8;
-    for (int i = 0; i < n; ++i) {
-      const double* y = yrow + static_cast<long>(perm[i]) * p + 8 * c;
-      double* to = panel + static_cast<long>(i) * 8;
-      for (int l = 0; l < width; ++l) to[l] = y[l];
-      for (int l = width; l < 8; ++l) to[l] = 0;
+  // Row by row: each permuted row is read whole, and its pieces are full cache lines.
+  const int full = p / 8, jt = tiles(p, 8);
+  const long stride = static_cast<long>(n) * 8;
+  for (int i = 0; i < n; ++i) {
+    const double* y = yrow + static_cast<long>(perm[i]) * p;
+    double* to = ypack + static_cast<long>(i) * 8;
+    for (int c = 0; c < full; ++c, y += 8, to += stride) std::copy(y, y + 8, to);
+    if (full < jt) {
+      const int width = p - 8 * full;
+      for (int l = 0; l < 8; ++l) to[l] = l < width ? y[l] : 0.0;
     }
   }
   tile_product(xpack, q, n, ypack, p, false, b);
