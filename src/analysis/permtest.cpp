@@ -183,20 +183,21 @@ void permuted_product(const double* xpack, int q, int n, const double* yrow, int
 }
 
 // The lower triangle of A' W A (q x q, leading dimension q) with the same sums as the
-// kernels' gram (each term (w(i) A(i, l)) A(i, k), ascending i from 0): A q x n stored
-// transposed (row i of A at at + i * q), xpk and tpk scratch for A in tiles of 4 and W A
-// in panels of 8.
-void weighted_gram(const double* at, int q, int n, const double* w, double* xpk, double* tpk, double* c) {
+// kernels' gram (each term (w(i) A(i, l)) A(i, k), or A(i, l) A(i, k) when w is nullptr,
+// ascending i from 0): A n x q stored transposed (row i of A at at + i * lda), xpk and
+// tpk scratch for A in tiles of 4 and W A in panels of 8.
+void weighted_gram(const double* at, int lda, int q, int n, const double* w, double* xpk, double* tpk, double* c) {
   const int kt = tiles(q, 4), jt = tiles(q, 8);
   for (int a = 0; a < kt; ++a)
     for (int i = 0; i < n; ++i)
       for (int l = 0; l < 4; ++l)
-        xpk[(static_cast<long>(a) * n + i) * 4 + l] = 4 * a + l < q ? at[4 * a + l + static_cast<long>(i) * q] : 0.0;
+        xpk[(static_cast<long>(a) * n + i) * 4 + l] = 4 * a + l < q ? at[4 * a + l + static_cast<long>(i) * lda] : 0.0;
   for (int b = 0; b < jt; ++b)
     for (int i = 0; i < n; ++i)
-      for (int l = 0; l < 8; ++l)
-        tpk[(static_cast<long>(b) * n + i) * 8 + l] =
-            8 * b + l < q ? w[i] * at[8 * b + l + static_cast<long>(i) * q] : 0.0;
+      for (int l = 0; l < 8; ++l) {
+        const double v = 8 * b + l < q ? at[8 * b + l + static_cast<long>(i) * lda] : 0.0;
+        tpk[(static_cast<long>(b) * n + i) * 8 + l] = w ? w[i] * v : v;
+      }
   tile_product(xpk, q, n, tpk, q, true, c);
 }
 
@@ -315,14 +316,15 @@ class own_lines {
 // Scratch of one thread.
 struct scratch {
   own_lines<int> perm;
-  own_lines<double> ws, xcen, nb, lb, mb, b, cm, m, d, e, ypack, xpk, tpk, panel;
+  own_lines<double> ws, xcen, nb, lb, mb, b, cm, m, d, e, ypack, xpk, tpk, panel, gx, gt;
   explicit scratch(const fixed_part& f)
       : perm(f.n), ws(f.weighted ? f.n : 0), xcen(f.weighted ? static_cast<long>(f.q) * f.n : 0),
         nb(square(f.q)), lb(square(f.q)), mb(f.q), b(static_cast<long>(f.q) * f.p),
         cm(square(f.q)), m(square(f.q)), d(f.q), e(f.q),
         ypack(static_cast<long>(f.n) * 8 * tiles(f.p, 8)),
         xpk(f.weighted ? static_cast<long>(f.n) * 4 * tiles(f.q, 4) : 0),
-        tpk(f.weighted ? static_cast<long>(f.n) * 8 * tiles(f.q, 8) : 0), panel(4L * f.q) {}
+        tpk(f.weighted ? static_cast<long>(f.n) * 8 * tiles(f.q, 8) : 0), panel(4L * f.q),
+        gx(static_cast<long>(f.p) * 4 * tiles(f.q, 4)), gt(static_cast<long>(f.p) * 8 * tiles(f.q, 8)) {}
   scratch(scratch&&) = default;
   scratch(const scratch&) = delete;
 };
@@ -357,7 +359,7 @@ bool permuted_design(const fixed_part& f, scratch& w) {
   }
   weighted_means(f.xbt.data(), q, n, w.ws.data(), sw, w.mb.data());
   centre_rows(f.xbt.data(), q, n, w.mb.data(), w.xcen.data());
-  weighted_gram(w.xcen.data(), q, n, w.ws.data(), w.xpk.data(), w.tpk.data(), w.nb.data());
+  weighted_gram(w.xcen.data(), q, q, n, w.ws.data(), w.xpk.data(), w.tpk.data(), w.nb.data());
   return cholesky(w.nb.data(), q, q, w.lb.data(), q, collinear_tolerance);
 }
 
@@ -365,7 +367,7 @@ bool permuted_design(const fixed_part& f, scratch& w) {
 bool trailing_eigenvalue(const fixed_part& f, scratch& w, const double* g, int k, double& top) {
   const int sz = f.q - k;
   std::fill(w.m.begin(), w.m.begin() + square(sz), 0.0);
-  gram(stored::transposed, f.p, sz, g + k, f.q, nullptr, w.m.data(), sz);
+  weighted_gram(g + k, f.q, sz, f.p, nullptr, w.gx.data(), w.gt.data(), w.m.data());
   return largest_eigenvalue(w.m.data(), sz, w.d.data(), w.e.data(), top);
 }
 
