@@ -25,7 +25,11 @@
 //
 // Every sum runs in a fixed order over ascending indices (the kernels' products and
 // solves, and the few vector sums here), and each permutation is computed by one thread
-// from its own index, so the results do not depend on the threads.
+// from its own index, so the results do not depend on the threads. The work of each
+// permutation (B, a CCA's Nb, the Gram matrix of G1, the solves with Lb) is done here in
+// register tiles and four right-hand sides at a time, each sum with the terms, roundings
+// and order of the kernel it replaces (gram, cross_product, solve_lower), so with their
+// bits: only the order in which the independent sums advance changes.
 #include "analysis/permtest.h"
 
 #include <algorithm>
@@ -72,16 +76,16 @@ void subtract_outer(double* c, int ldc, int rows, int cols, const double* u, con
   }
 }
 
-// B = X' P Y, the product of a permutation: B(k, j) = the sum over i = 0..n-1, ascending
-// and started at 0, of X(i, k) Y(perm(i), j), each term the rounded product, as the
-// kernels' cross_product sums it (so the bits are the same). X comes packed by
-// pack_design: for each tile of 4 of its q columns, its n rows of 4 values one after the
-// other (the columns past q are 0); the permuted rows of Y are packed here the same way,
-// in panels of 8 columns, into ypack (n times p rounded up to 8). A tile of 4 x 8 sums of
-// B stays in registers while i runs through a block of rows, and goes back to b between
-// blocks, which changes no sum. The vectors are lane-wise IEEE operations, never fused
-// (the build forbids contraction); the function is compiled twice and chosen at load time
-// for the processor (AVX2 or the baseline). b is q x p, leading dimension q.
+// The products of a permutation in register tiles. A product C = X' Y sums, for each
+// element, X(i, k) Y(i, j) over i = 0..n-1, ascending and started at 0, each term the
+// rounded product, as the kernels' cross_product and gram sum it (so the bits are the
+// same). X comes packed in tiles of 4 of its columns (for each tile its n rows of 4
+// values one after the other, the columns past the last 0), Y in panels of 8 the same
+// way. A tile of 4 x 8 sums stays in registers while i runs through a block of rows, and
+// goes back to memory between blocks, which changes no sum. The vectors are lane-wise
+// IEEE operations, never fused (the build forbids contraction); the functions that hold
+// them are compiled twice and chosen at load time for the processor (AVX2 or the
+// baseline).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 typedef double pv4 __attribute__((vector_size(32)));
@@ -91,7 +95,7 @@ constexpr int product_rows = 256;  // rows of a block
 
 int tiles(int count, int size) { return (count + size - 1) / size; }
 
-// xpack: tiles(q, 4) * n * 4 values.
+// Xb (q x n, transposed) in tiles of 4, into xpack: tiles(q, 4) * n * 4 values.
 void pack_design(const double* xt, int q, int n, std::vector<double>& xpack) {
   const int t = tiles(q, 4);
   xpack.assign(static_cast<long>(t) * n * 4, 0.0);
