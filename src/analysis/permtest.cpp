@@ -177,7 +177,8 @@ void permuted_product(const double* xpack, int q, int n, const double* yrow, int
   for (int i = 0; i < n; ++i) {
     const double* y = yrow + static_cast<long>(perm[i]) * p;
     double* to = ypack + static_cast<long>(i) * 8;
-    for (int c = 0; c < full; ++c, y += 8, to += stride) std::copy(y, y + 8, to);
+    for (int c = 0; c < full; ++c, y += 8, to += stride)
+      for (int l = 0; l < 8; ++l) to[l] = y[l];
     if (full < jt) {
       const int width = p - 8 * full;
       for (int l = 0; l < 8; ++l) to[l] = l < width ? y[l] : 0.0;
