@@ -92,7 +92,8 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-void run(const char* name, const analysis& a, bool by_axis, int runs) {
+// mode 0: the overall test, 1: the first axis, 2: by axis.
+void run(const char* name, const analysis& a, int mode, int runs) {
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
   double t1 = 0, tn = 0;
   permtest_result last;
@@ -103,9 +104,9 @@ void run(const char* name, const analysis& a, bool by_axis, int runs) {
       o.permutations = 999;
       o.seed = 2011;
       o.threads = threads;
-      o.overall = !by_axis;
-      o.first = false;
-      o.by_axis = by_axis;
+      o.overall = mode == 0;
+      o.first = mode == 1;
+      o.by_axis = mode == 2;
       const auto start = std::chrono::steady_clock::now();
       last = permtest(a.in, a.res, o);
       const auto end = std::chrono::steady_clock::now();
@@ -133,14 +134,19 @@ int main(int argc, char** argv) {
   read_data(argv[2], y, x);
   std::printf("%-34s %10s %10s %3s\n", "test (999 permutations)", "1 thread", "all", "T");
   const analysis rda = prepare(1, spec, chem), cca = prepare(2, spec, chem);
-  run("rda varespec ~ varechem, overall", rda, false, runs);
-  run("rda varespec ~ varechem, by axis", rda, true, runs);
-  run("cca varespec ~ varechem, overall", cca, false, runs);
-  run("cca varespec ~ varechem, by axis", cca, true, runs);
+  run("rda varespec ~ varechem, overall", rda, 0, runs);
+  run("rda varespec ~ varechem, by axis", rda, 2, runs);
+  run("cca varespec ~ varechem, overall", cca, 0, runs);
+  run("cca varespec ~ varechem, by axis", cca, 2, runs);
   char name[64];
+  const analysis big_rda = prepare(1, y, x), big_cca = prepare(2, y, x);
   std::snprintf(name, sizeof name, "rda %dx%d m=%d, overall", y.n, y.cols, x.cols);
-  run(name, prepare(1, y, x), false, runs);
+  run(name, big_rda, 0, runs);
+  std::snprintf(name, sizeof name, "rda %dx%d m=%d, first axis", y.n, y.cols, x.cols);
+  run(name, big_rda, 1, std::max(1, runs / 2));
   std::snprintf(name, sizeof name, "cca %dx%d m=%d, overall", y.n, y.cols, x.cols);
-  run(name, prepare(2, y, x), false, std::max(1, runs / 2));
+  run(name, big_cca, 0, std::max(1, runs / 2));
+  std::snprintf(name, sizeof name, "cca %dx%d m=%d, first axis", y.n, y.cols, x.cols);
+  run(name, big_cca, 1, std::max(1, runs / 2));
   return 0;
 }

@@ -409,27 +409,48 @@ void run_tests(batch_run& run, const ordination_input& in) {
   t.permutations = o.permutations;
   t.seed = o.seed;
   t.threads = o.threads;  // 0: the kernels' number of threads
-  // The overall test and the test of the first axis; with --by axis the forward tests of
-  // every axis instead of the latter, since their first is the test of the first axis.
-  t.overall = true;
-  // A partial analysis has its overall test alone.
-  t.first = !o.by_axis && o.by_terms == 0 && run.conditions.empty();
-  t.by_axis = o.by_axis;
-  // With --by term or margin, the overall test and one test of each term.
-  t.by_term = o.by_terms > 0;
-  t.margin = o.by_terms == 2;
-  if (t.by_term) t.terms = term_numbers(run);
   t.fixed_weights = o.cca_fixed_weights;
   t.cancel = &interrupted;
+  // The passes over the permutations, each timed on its own: the overall test; then the
+  // test of the first axis, or with --by axis the forward tests of every axis (their first
+  // is the test of the first axis); or with --by term or margin one test of each term.
+  // --by overall and a partial analysis have the overall test alone.
+  const bool axes = !o.by_overall && o.by_terms == 0 && run.conditions.empty();
+  const bool terms = o.by_terms > 0;
+  const int passes = 1 + (axes || terms ? 1 : 0);
+  const long total = static_cast<long>(std::max(0, o.permutations)) * passes;
   progress_bar bar(!o.quiet && ::isatty(2) == 1);
   const auto start = std::chrono::steady_clock::now();
-  t.progress = [&](long done, long total) {
+  long before = 0;  // permutations of the passes done
+  t.progress = [&](long done, long) {
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-    const std::string text = bar.update(done, total, seconds.count());
+    const std::string text = bar.update(before + done, total, seconds.count());
     if (!text.empty()) std::fputs(text.c_str(), stderr);
   };
   catch_interrupts(&interrupted);
-  run.tests = permtest(in, run.result, t);
+  for (int pass = 0; pass < passes; ++pass) {
+    permtest_options each = t;
+    each.overall = pass == 0;
+    each.first = pass == 1 && axes && !o.by_axis;
+    each.by_axis = pass == 1 && axes && o.by_axis;
+    each.by_term = pass == 1 && terms;
+    each.margin = each.by_term && o.by_terms == 2;
+    if (each.by_term) each.terms = term_numbers(run);
+    const auto from = std::chrono::steady_clock::now();
+    permtest_result r = permtest(in, run.result, each);
+    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - from;
+    before += std::max(0, o.permutations);
+    if (pass == 0) {
+      run.tests = std::move(r);
+    } else {
+      if (run.tests.status == permtest_status::done) run.tests.status = r.status;
+      run.tests.tests.insert(run.tests.tests.end(), r.tests.begin(), r.tests.end());
+      run.tests.term_tests = std::move(r.term_tests);
+    }
+    run.test_seconds.resize(run.tests.tests.size(), seconds.count());
+    run.term_seconds.resize(run.tests.term_tests.size(), seconds.count());
+    if (run.tests.status != permtest_status::done || interrupted.load()) break;
+  }
   catch_interrupts(nullptr);
   std::fputs(bar.finish().c_str(), stderr);
   if (interrupted.load() || run.tests.status == permtest_status::cancelled)

@@ -39,8 +39,8 @@ const bilingual bad_seed{"--seed attend un nombre entier de 0 a 1844674407370955
 const bilingual bad_threads{"--threads attend un nombre entier de fils d'execution, 1 ou plus",
                             "--threads takes a whole number of threads, 1 or more"};
 const bilingual bad_by{
-    "--by attend axis (chaque axe canonique), term (chaque terme apres les precedents) ou margin (chaque terme apres tous les autres)",
-    "--by takes axis (every canonical axis), term (each term after the ones before it) or margin (each term after all the others)"};
+    "--by attend axis (chaque axe canonique), term (chaque terme apres les precedents), margin (chaque terme apres tous les autres) ou overall (le test global seul)",
+    "--by takes axis (every canonical axis), term (each term after the ones before it), margin (each term after all the others) or overall (the overall test alone)"};
 const bilingual bad_na{"--na n'accepte que omit (laisser de cote les sites ou une valeur manque)",
                        "--na takes only omit (leave out the sites with a missing value)"};
 const bilingual bad_names{"{1} attend des noms de colonnes separes par des virgules",
@@ -222,7 +222,7 @@ parse_outcome parse_options(int argc, const char* const* argv, batch_options& o,
                    ->type_name("N")->group(group_test);
   auto* seed_opt = app.add_option("--seed", seed, "seed of the permutations; the same seed, the same results")
                        ->type_name("S")->default_str("1")->group(group_test);
-  auto* by_opt = app.add_option("--by", by, "axis: every canonical axis in turn, after the previous ones (instead of the first alone); term: each explanatory variable or factor after the ones before it; margin: each after all the others")
+  auto* by_opt = app.add_option("--by", by, "axis: every canonical axis in turn, after the previous ones (instead of the first alone); term: each explanatory variable or factor after the ones before it; margin: each after all the others; overall: the overall test alone")
                      ->type_name("axis|term|margin")->group(group_test);
   auto* weights_opt = app.add_option("--cca-weights", cca_weights,
                                      "CCA: moving, each permuted row keeps its weight (unbiased); fixed, the weights stay in place (vegan 2.5-1 to 2.6-4)")
@@ -315,6 +315,7 @@ parse_outcome parse_options(int argc, const char* const* argv, batch_options& o,
     if (by == "axis") o.by_axis = true;
     else if (by == "term") o.by_terms = 1;
     else if (by == "margin") o.by_terms = 2;
+    else if (by == "overall") o.by_overall = true;
     else return usage(pick(bad_by, o.lang));
   }
   if (weights_opt->count() > 0) {

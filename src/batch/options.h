@@ -45,6 +45,7 @@ struct batch_options {
   std::uint64_t seed = 1;  // fixed, so that a run repeats unless another seed is asked for
   bool by_axis = false;    // --by axis: the forward test of every canonical axis
   int by_terms = 0;        // --by term: 1, each term after the ones before it; --by margin: 2
+  bool by_overall = false; // --by overall: the overall test alone
   // --cca-weights fixed: a CCA's permuted rows leave their weights where they were (the
   // form of vegan 2.5-1 to 2.6-4); moving, the default, moves each row's weight with it.
   bool cca_fixed_weights = false;

@@ -57,6 +57,10 @@ struct batch_run {
   permtest_result tests;
   // --select forward: the selection that chose the variables analysed; null without it.
   const selection_result* selection = nullptr;
+  // The wall time in seconds of the pass over the permutations that computed each test,
+  // in the order of tests.tests and of tests.term_tests (the tests of one pass, the axes
+  // of --by axis or the terms, share its time).
+  std::vector<double> test_seconds, term_seconds;
 };
 
 // The term of each of the engine's variables, for the tests by term: a factor's dummies

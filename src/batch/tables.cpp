@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <string_view>
@@ -167,13 +169,33 @@ std::string centroids_csv(const batch_run& run) {
   return out;
 }
 
+namespace {
+
+// The seconds of test k of tests.csv's order (tests, then the terms' tests); 0 when unknown.
+double test_seconds(const batch_run& run, std::size_t k) {
+  const std::size_t n = run.tests.tests.size();
+  const std::vector<double>& v = k < n ? run.test_seconds : run.term_seconds;
+  const std::size_t at = k < n ? k : k - n;
+  return at < v.size() ? v[at] : 0.0;
+}
+
+// The seconds as tests.csv writes them, to the microsecond, and the double they read as.
+std::string seconds_text(const batch_run& run, std::size_t k) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6f", test_seconds(run, k));
+  return text;
+}
+double seconds_read_back(const batch_run& run, std::size_t k) { return std::strtod(seconds_text(run, k).c_str(), nullptr); }
+
+}  // namespace
+
 std::string tests_csv(const batch_run& run) {
-  std::string out = "test,axis,df,df_residual,inertia,residual_inertia,F,permutations,greater_equal,p,seed,term\n";
+  std::string out = "test,axis,df,df_residual,inertia,residual_inertia,F,permutations,greater_equal,p,seed,term,seconds\n";
   std::vector<const permutation_test*> all;
   for (const permutation_test& t : run.tests.tests) all.push_back(&t);
   for (const permutation_test& t : run.tests.term_tests) all.push_back(&t);
-  for (const permutation_test* each : all) {
-    const permutation_test& t = *each;
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    const permutation_test& t = *all[k];
     std::string line = t.name + "," + test_axis(run, t) + "," + std::to_string(t.df) + "," +
                        std::to_string(t.df_residual);
     add_number(line, t.inertia);
@@ -183,7 +205,7 @@ std::string tests_csv(const batch_run& run) {
     add_number(line, t.p);
     line += "," + std::to_string(t.seed) + ",";
     if (t.term >= 0) line += csv_field(term_name(run, t.term));
-    out += line + '\n';
+    out += line + "," + seconds_text(run, k) + '\n';
   }
   return out;
 }
@@ -402,8 +424,8 @@ void write_summary_json(const batch_run& run, text_sink& out) {
     std::vector<const permutation_test*> all;
     for (const permutation_test& t : run.tests.tests) all.push_back(&t);
     for (const permutation_test& t : run.tests.term_tests) all.push_back(&t);
-    for (const permutation_test* each : all) {
-      const permutation_test& t = *each;
+    for (std::size_t k = 0; k < all.size(); ++k) {
+      const permutation_test& t = *all[k];
       const std::string axis = test_axis(run, t);
       tests.push_back({{"test", t.name},
                        {"axis", axis.empty() ? json(nullptr) : json(axis)},
@@ -416,7 +438,8 @@ void write_summary_json(const batch_run& run, text_sink& out) {
                        {"greater_equal", t.greater_equal},
                        {"p", t.p},
                        {"seed", t.seed},
-                       {"term", t.term >= 0 ? json(term_name(run, t.term)) : json(nullptr)}});
+                       {"term", t.term >= 0 ? json(term_name(run, t.term)) : json(nullptr)},
+                       {"seconds", seconds_read_back(run, k)}});
     }
     j["seed"] = o.seed;
     j["tests"] = tests;

@@ -27,10 +27,12 @@ std::string biplot_csv(const batch_run& run);
 // centroid, then the canonical axes: the centroids of the factors' levels (as vegan's
 // scores(display = "cn")).
 std::string centroids_csv(const batch_run& run);
-// test,axis,df,df_residual,inertia,residual_inertia,F,permutations,greater_equal,p,seed,term:
+// test,axis,df,df_residual,inertia,residual_inertia,F,permutations,greater_equal,p,seed,term,seconds:
 // one row per permutation test (overall, then axis by axis or term by term), axis named as
 // in the other tables and empty for the overall test and the terms; term, the name of the
-// term (a variable, or a factor with all its dummies) of a test by term or by margin.
+// term (a variable, or a factor with all its dummies) of a test by term or by margin;
+// seconds, the wall time of the pass over the permutations that computed the test, to the
+// microsecond (the axes of --by axis share one pass, and the terms another).
 std::string tests_csv(const batch_run& run);
 // Everything above with the settings, totals, weights and counts, for other programs:
 // summary.json, as nlohmann's dump(1) of one document, written into out a piece at a time.

@@ -89,3 +89,35 @@ std::vector<std::string> folder_entries(const std::string& folder) {
   std::sort(names.begin(), names.end());
   return names;
 }
+
+std::string without_seconds(const std::string& tests_csv) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < tests_csv.size()) {
+    std::size_t end = tests_csv.find('\n', at);
+    if (end == std::string::npos) end = tests_csv.size();
+    const std::string line = tests_csv.substr(at, end - at);
+    out += line.substr(0, std::min(line.size(), line.rfind(','))) + "\n";
+    at = end + 1;
+  }
+  return out;
+}
+
+std::string summary_without_seconds(const std::string& summary_json) {
+  // Each member on a line of its own: the seconds' line goes, and when it was the last of
+  // its test, the comma that ended the line before it.
+  std::string out;
+  std::size_t at = 0;
+  while (at < summary_json.size()) {
+    std::size_t end = summary_json.find('\n', at);
+    if (end == std::string::npos) end = summary_json.size();
+    const std::string line = summary_json.substr(at, end - at);
+    if (line.find("\"seconds\": ") != std::string::npos) {
+      if (line.back() != ',' && out.size() >= 2 && out[out.size() - 2] == ',') out.erase(out.size() - 2, 1);
+    } else {
+      out += line + (end < summary_json.size() ? "\n" : "");
+    }
+    at = end + 1;
+  }
+  return out;
+}

@@ -24,5 +24,11 @@ std::string source_folder();
 // A CSV table as read back from an output file: cells by row, the header first.
 std::vector<std::vector<std::string>> csv_cells(const std::string& text);
 
+// A tests.csv without its last column (each test's seconds, which vary from run to run).
+std::string without_seconds(const std::string& tests_csv);
+// A summary.json without the seconds of its tests (the line of each, and the comma that
+// ended the line before it when it was the last of its test).
+std::string summary_without_seconds(const std::string& summary_json);
+
 // The files in a folder, sorted; empty when it does not exist.
 std::vector<std::string> folder_entries(const std::string& folder);

@@ -73,7 +73,9 @@ void snapshot_into(const std::string& dir, const std::string& prefix, std::map<s
       out[key] = "folder";
       snapshot_into(path, key + "/", out);
     } else if (S_ISREG(st.st_mode)) {
-      out[key] = read_file(path);
+      // The tests' seconds vary from run to run.
+      const bool tests = name == "tests.csv", summary = name == "summary.json";
+      out[key] = tests ? without_seconds(read_file(path)) : summary ? summary_without_seconds(read_file(path)) : read_file(path);
     } else {
       out[key] = "special";
     }
@@ -405,7 +407,7 @@ TEST(batch_files, a_full_screen_fails_and_threads_are_capped) {
   const outcome many = run_in(dir, "--y y.csv --x x.csv --out many --permutations 199 --threads 100000 -q");
   EXPECT_EQ(one.status, 0) << one.err;
   EXPECT_EQ(many.status, 0) << many.err;
-  EXPECT_EQ(read_file(dir + "/many/tests.csv"), read_file(dir + "/one/tests.csv"));
+  EXPECT_EQ(without_seconds(read_file(dir + "/many/tests.csv")), without_seconds(read_file(dir + "/one/tests.csv")));
 }
 
 }  // namespace
@@ -434,7 +436,7 @@ TEST(batch_files, threads_that_cannot_be_started_are_done_without) {
               std::string::npos)
         << read_file(dir + "/err.txt");
   }
-  EXPECT_EQ(read_file(dir + "/limited/tests.csv"), read_file(dir + "/one/tests.csv"));
+  EXPECT_EQ(without_seconds(read_file(dir + "/limited/tests.csv")), without_seconds(read_file(dir + "/one/tests.csv")));
 }
 
 }  // namespace

@@ -134,7 +134,7 @@ TEST(batch_partial, test_same_file_for_any_thread_count) {
                                         "--threads", threads, "--out", "out", "-q"},
                                        {});
       EXPECT_EQ(r.status, 0) << r.err;
-      return read_file(r.dir + "/out/tests.csv");
+      return without_seconds(read_file(r.dir + "/out/tests.csv"));
     };
     const std::string one = tests_of("1");
     ASSERT_NE(one, "");
@@ -163,7 +163,8 @@ TEST(batch_partial, z_table_is_the_same_as_condition) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("A1"), std::string::npos) << r.err;  // left out of X
     for (const char* file : {"eigenvalues.csv", "sites.csv", "species.csv", "tests.csv"})
-      EXPECT_EQ(read_file(r.dir + "/out/" + file), read_file(c.dir + "/out/" + file)) << file;
+      EXPECT_EQ(without_seconds(read_file(r.dir + "/out/" + file)), without_seconds(read_file(c.dir + "/out/" + file)))
+          << file;
     const auto summary = nlohmann::json::parse(read_file(r.dir + "/out/summary.json"));
     EXPECT_EQ(summary["conditions"], nlohmann::json::array({"A1"}));
   }

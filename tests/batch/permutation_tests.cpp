@@ -30,7 +30,8 @@ std::string fixture(const std::string& name) { return source_folder() + "/tests/
 std::string example(const std::string& name) { return source_folder() + "/examples/" + name; }
 
 const std::vector<std::string> header = {"test", "axis", "df", "df_residual", "inertia", "residual_inertia",
-                                         "F", "permutations", "greater_equal", "p", "seed", "term"};
+                                         "F", "permutations", "greater_equal", "p", "seed", "term",
+                                         "seconds"};
 
 // The p of 999 permutations against vegan's: each a binomial proportion with standard error
 // sqrt(p (1 - p) / 999), their difference sqrt(2 p (1 - p) / 999); four of those, plus 2 / 1000
@@ -49,9 +50,11 @@ void expect_summary_holds(const cells& csv, const nlohmann::json& summary, const
     const auto& row = csv[i + 1];
     EXPECT_EQ(t["test"], row[0]) << what;
     EXPECT_EQ(t["axis"].is_null() ? "" : t["axis"].get<std::string>(), row[1]) << what;
-    for (std::size_t k = 2; k + 1 < header.size(); ++k)
+    for (std::size_t k = 2; k < 11; ++k)
       EXPECT_EQ(t[header[k]].get<double>(), number(row[k])) << what << " " << header[k];
-    EXPECT_EQ(t["term"].is_null() ? "" : t["term"].get<std::string>(), row.back()) << what;
+    EXPECT_EQ(t["term"].is_null() ? "" : t["term"].get<std::string>(), row[11]) << what;
+    EXPECT_EQ(t["seconds"].get<double>(), number(row[12])) << what;
+    EXPECT_GE(number(row[12]), 0) << what;
   }
 }
 
@@ -211,7 +214,7 @@ TEST(batch_permutations, shipped_example_has_the_engine_figures) {
                                        {});
   ASSERT_EQ(quiet.status, 0) << quiet.err;
   EXPECT_EQ(quiet.out, "");
-  EXPECT_EQ(read_file(quiet.dir + "/out/tests.csv"), read_file(r.dir + "/out/tests.csv"));
+  EXPECT_EQ(without_seconds(read_file(quiet.dir + "/out/tests.csv")), without_seconds(read_file(r.dir + "/out/tests.csv")));
 }
 
 // --cca-weights fixed: vegan 2.6-4's form, whose p agree with vegan's on dune, mite and
@@ -309,7 +312,7 @@ TEST(batch_permutations, by_term_and_by_margin_equal_vegan) {
         SCOPED_TRACE(v[2]);
         EXPECT_EQ(row[0], by);
         EXPECT_EQ(row[1], "");
-        EXPECT_EQ(row.back(), v[2]);
+        EXPECT_EQ(row[11], v[2]);
         EXPECT_EQ(row[2], v[3]);
         EXPECT_EQ(row[3], residual[3]);
         EXPECT_NEAR(number(row[4]), number(v[4]), 1e-10 * number(v[4]));
@@ -347,7 +350,7 @@ TEST(batch_permutations, by_term_same_file_for_any_thread_count) {
                                         "out", "-q"},
                                        {});
       EXPECT_EQ(r.status, 0) << r.err;
-      return read_file(r.dir + "/out/tests.csv");
+      return without_seconds(read_file(r.dir + "/out/tests.csv"));
     };
     const std::string one = tests_of("1");
     ASSERT_NE(one, "");
@@ -368,7 +371,7 @@ TEST(batch_permutations, same_seed_same_file_for_any_thread_count) {
       const batch_result r = run_batch("perm_threads_" + method.substr(0, 3) + (method.size() > 3 ? "_fixed" : "") + tag,
                                        args, {});
       EXPECT_EQ(r.status, 0) << tag << r.err;
-      return read_file(r.dir + "/out/tests.csv");
+      return without_seconds(read_file(r.dir + "/out/tests.csv"));
     };
     const std::string one = tests_of("1", {"--seed", "77", "--threads", "1"});
     ASSERT_NE(one, "");
@@ -460,3 +463,49 @@ TEST(progress_bar, shows_on_a_terminal_after_the_delay_and_erases_itself) {
   EXPECT_EQ(bar.finish(), "\r" + std::string(first.size() - 1, ' ') + "\r");
   EXPECT_EQ(bar.finish(), "");
 }
+
+namespace {
+
+// --by overall: the overall test alone, the same row as that of the default run but for
+// its time; every test has its seconds in the last column of tests.csv, a number of zero
+// or more, the same in summary.json. A partial analysis takes --by overall too.
+TEST(batch_permutations, by_overall_runs_the_overall_test_alone_and_each_test_has_its_seconds) {
+  const std::vector<std::string> base = {"--y", example("dunes-species.csv"), "--x", example("dunes-env.csv"),
+                                         "--method", "cca", "--permutations", "199", "--out", "out", "-q"};
+  const batch_result all = run_batch("perm_overall_all", base, {});
+  std::vector<std::string> args = base;
+  args.insert(args.end(), {"--by", "overall"});
+  const batch_result alone = run_batch("perm_overall_alone", args, {});
+  ASSERT_EQ(all.status, 0) << all.err;
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  const cells a = csv_cells(read_file(all.dir + "/out/tests.csv"));
+  const cells o = csv_cells(read_file(alone.dir + "/out/tests.csv"));
+  ASSERT_EQ(a.size(), 3u);
+  ASSERT_EQ(o.size(), 2u);
+  EXPECT_EQ(o[0], header);
+  EXPECT_EQ(o[1][0], "overall");
+  EXPECT_EQ(std::vector<std::string>(o[1].begin(), o[1].end() - 1), std::vector<std::string>(a[1].begin(), a[1].end() - 1));
+  for (const cells* t : {&a, &o})
+    for (std::size_t i = 1; i < t->size(); ++i) {
+      const std::string& s = (*t)[i].back();
+      char* end = nullptr;
+      const double seconds = std::strtod(s.c_str(), &end);
+      EXPECT_TRUE(!s.empty() && *end == '\0') << s;
+      EXPECT_GE(seconds, 0) << s;
+      EXPECT_LT(seconds, 60) << s;
+    }
+  expect_summary_holds(o, nlohmann::json::parse(read_file(alone.dir + "/out/summary.json")), "by overall");
+  expect_summary_holds(a, nlohmann::json::parse(read_file(all.dir + "/out/summary.json")), "default");
+
+  const batch_result partial =
+      run_batch("perm_overall_partial",
+                {"--y", fixture("dune.csv"), "--x", fixture("dune_env_terms.csv"), "--condition", "A1", "--permutations",
+                 "99", "--by", "overall", "--out", "out", "-q"},
+                {});
+  ASSERT_EQ(partial.status, 0) << partial.err;
+  const cells p = csv_cells(read_file(partial.dir + "/out/tests.csv"));
+  ASSERT_EQ(p.size(), 2u);
+  EXPECT_EQ(p[1][0], "overall");
+}
+
+}  // namespace

@@ -87,7 +87,7 @@ TEST(batch_run, refuses_bad_input_and_options_with_message_and_status_writing_no
       {"permutations not a number", {"--y", "y.csv", "--x", "x.csv", "--permutations", "99x"},
        {{"y.csv", good_y}, {"x.csv", good_x}}, 2, "--permutations takes a whole number"},
       {"by other than axis", {"--y", "y.csv", "--x", "x.csv", "--permutations", "9", "--by", "foo"},
-       {{"y.csv", good_y}, {"x.csv", good_x}}, 2, "--by takes axis (every canonical axis), term (each term after the ones before it) or margin"},
+       {{"y.csv", good_y}, {"x.csv", good_x}}, 2, "--by takes axis (every canonical axis), term (each term after the ones before it), margin (each term after all the others) or overall (the overall test alone)"},
       {"by without permutations", {"--y", "y.csv", "--x", "x.csv", "--by", "axis"},
        {{"y.csv", good_y}, {"x.csv", good_x}}, 2, "--seed, --by and --cca-weights apply only with --permutations N"},
       {"cca weights without permutations", {"--y", "y.csv", "--x", "x.csv", "--method", "cca", "--cca-weights", "fixed"},

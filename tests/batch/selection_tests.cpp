@@ -178,7 +178,7 @@ TEST(batch_selection, alpha_and_seed_decide_and_the_bits_repeat_on_any_thread_co
     args.insert(args.end(), {"--threads", threads, "--seed", "7"});
     const batch_result r = run_batch(std::string("selection_threads_") + threads, args, {});
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::string text = read_file(r.dir + "/out/selection.csv") + read_file(r.dir + "/out/tests.csv");
+    const std::string text = read_file(r.dir + "/out/selection.csv") + without_seconds(read_file(r.dir + "/out/tests.csv"));
     if (first.empty()) first = text;
     else EXPECT_EQ(text, first);
   }

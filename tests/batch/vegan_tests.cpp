@@ -269,7 +269,8 @@ TEST(batch_and_vegan, cca_adjusted_r_squared_moves_the_weights_with_the_rows) {
   EXPECT_EQ(s["r_squared"]["permutations"], 199);
   EXPECT_EQ(s["r_squared"]["seed"], 7);
   const batch_result again = run_batch("vegan_r2_again", tested, {});
-  EXPECT_EQ(read_file(again.dir + "/out/summary.json"), read_file(t.dir + "/out/summary.json"));
+  EXPECT_EQ(summary_without_seconds(read_file(again.dir + "/out/summary.json")),
+            summary_without_seconds(read_file(t.dir + "/out/summary.json")));
 }
 
 // The factors and the warnings on the screen: dune.env's level codes, written by R in
