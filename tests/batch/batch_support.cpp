@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -12,7 +14,7 @@
 
 namespace {
 
-std::string quoted(const std::string& s) {
+std::string shell_quoted(const std::string& s) {
   std::string out = "'";
   for (char c : s) {
     if (c == '\'') out += "'\\''";
@@ -37,10 +39,10 @@ batch_result run_batch(const std::string& tag, const std::vector<std::string>& a
                        const std::map<std::string, std::string>& files) {
   batch_result r;
   r.dir = scratch_path("batch_" + tag);
-  std::system(("rm -rf " + quoted(r.dir) + " && mkdir -p " + quoted(r.dir)).c_str());
+  std::system(("rm -rf " + shell_quoted(r.dir) + " && mkdir -p " + shell_quoted(r.dir)).c_str());
   for (const auto& [name, content] : files) write_file(r.dir + "/" + name, content);
-  std::string cmd = "cd " + quoted(r.dir) + " && timeout -s KILL 60 " + quoted(build_folder() + "/canordo-batch");
-  for (const std::string& a : args) cmd += " " + quoted(a);
+  std::string cmd = "cd " + shell_quoted(r.dir) + " && timeout -s KILL 60 " + shell_quoted(build_folder() + "/canordo-batch");
+  for (const std::string& a : args) cmd += " " + shell_quoted(a);
   cmd += " > .stdout 2> .stderr < /dev/null";
   int st = std::system(cmd.c_str());
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
@@ -120,4 +122,19 @@ std::string summary_without_seconds(const std::string& summary_json) {
     at = end + 1;
   }
   return out;
+}
+
+void expect_refusals(const std::string& tag, const std::vector<refusal_case>& cases) {
+  for (const refusal_case& c : cases) {
+    std::vector<std::string> args = c.args;
+    if (std::find(args.begin(), args.end(), "--out") == args.end()) args.insert(args.end(), {"--out", "out"});
+    const batch_result r = run_batch(tag, args, c.files);
+    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
+    EXPECT_EQ(r.out, "") << c.what;
+    // Nothing but the inputs in the folder: no output folder, no temporary file.
+    std::vector<std::string> inputs;
+    for (const auto& f : c.files) inputs.push_back(f.first);
+    EXPECT_EQ(folder_entries(r.dir), inputs) << c.what;
+  }
 }

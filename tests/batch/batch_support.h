@@ -17,6 +17,17 @@ struct batch_result {
 batch_result run_batch(const std::string& tag, const std::vector<std::string>& args,
                        const std::map<std::string, std::string>& files);
 
+// A run that canordo-batch must refuse: its message (part of standard error) and status,
+// with nothing on standard output and no file but the inputs left in the folder.
+struct refusal_case {
+  const char* what;
+  std::vector<std::string> args;  // "--out out" is added when they have no --out
+  std::map<std::string, std::string> files;
+  int status;
+  const char* message;
+};
+void expect_refusals(const std::string& tag, const std::vector<refusal_case>& cases);
+
 // The build folder (where the programs are) and the source folder.
 std::string build_folder();
 std::string source_folder();

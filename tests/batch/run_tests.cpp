@@ -20,13 +20,7 @@ const std::string good_y = "\"\",\"sp1\",\"sp2\",\"sp3\"\ns1,1,4,0\ns2,3,1,2\ns3
 const std::string good_x = "site,e1,e2\ns5,1.5,2\ns4,2,7\ns3,3.5,1\ns2,1,0\ns1,0.5,4\n";
 
 TEST(batch_run, refuses_bad_input_and_options_with_message_and_status_writing_nothing) {
-  const struct {
-    const char* what;
-    std::vector<std::string> args;
-    std::map<std::string, std::string> files;
-    int status;
-    const char* message;  // part of standard error
-  } cases[] = {
+  const std::vector<refusal_case> cases = {
       {"no input", {}, {}, 2, "give --data FILE, or --y Y.csv"},
       {"unknown option", {"--y", "y.csv", "--colour"}, {{"y.csv", good_y}}, 2, "--colour"},
       {"bad method", {"--y", "y.csv", "--method", "pca"}, {{"y.csv", good_y}}, 2, "--method"},
@@ -137,18 +131,7 @@ TEST(batch_run, refuses_bad_input_and_options_with_message_and_status_writing_no
        {{"y.csv", good_y}, {"x.csv", "site,e1,e2,e3,e4\ns1,1,0,3,1\ns2,2,5,1,0\ns3,0,1,4,2\ns4,3,2,0,5\ns5,1,4,2,3\n"}}, 3,
        "the permutation tests need residual degrees of freedom: n - q - 1 = 0 (5 sites, 4 explanatory variables kept)"},
   };
-  for (const auto& c : cases) {
-    std::vector<std::string> args = c.args;
-    if (std::find(args.begin(), args.end(), "--out") == args.end()) args.insert(args.end(), {"--out", "out"});
-    const batch_result r = run_batch("bad", args, c.files);
-    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
-    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
-    EXPECT_EQ(r.out, "") << c.what;
-    // Nothing but the inputs in the folder: no output folder, no temporary file.
-    std::vector<std::string> inputs;
-    for (const auto& f : c.files) inputs.push_back(f.first);
-    EXPECT_EQ(folder_entries(r.dir), inputs) << c.what;
-  }
+  expect_refusals("bad", cases);
 }
 
 TEST(batch_run, keeps_existing_outputs_unless_forced) {

@@ -26,13 +26,7 @@ const std::string x5 = "site,e1,f\ns1,0.5,a\ns2,1,b\ns3,3.5,a\ns4,2,c\ns5,1.5,b\
 std::string fixture(const std::string& name) { return source_folder() + "/tests/fixtures/vegan/" + name; }
 
 TEST(batch_tables, refuses_bad_tables_and_options_with_message_and_status_writing_nothing) {
-  const struct {
-    const char* what;
-    std::vector<std::string> args;
-    std::map<std::string, std::string> files;
-    int status;
-    const char* message;  // part of standard error
-  } cases[] = {
+  const std::vector<refusal_case> cases = {
       {"species name twice", {"--y", "y.csv"}, {{"y.csv", "\"\",a,b,a\nr1,1,2,3\nr2,3,4,5\n"}}, 2,
        "y.csv, line 1: the column name \"a\" is given twice (columns 2 and 4)"},
       {"variable without a name", {"--y", "y.csv", "--x", "x.csv"},
@@ -99,17 +93,7 @@ TEST(batch_tables, refuses_bad_tables_and_options_with_message_and_status_writin
        {{"y.csv", y5}, {"x.csv", "site,fb,f\ns1,0.5,a\ns2,1,b\ns3,3.5,a\ns4,2,c\ns5,1.5,b\n"}}, 2,
        "x.csv: the coded variable \"fb\" would have the name of another"},
   };
-  for (const auto& c : cases) {
-    std::vector<std::string> args = c.args;
-    args.insert(args.end(), {"--out", "out"});
-    const batch_result r = run_batch("tables_bad", args, c.files);
-    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
-    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
-    EXPECT_EQ(r.out, "") << c.what;
-    std::vector<std::string> inputs;
-    for (const auto& f : c.files) inputs.push_back(f.first);
-    EXPECT_EQ(folder_entries(r.dir), inputs) << c.what;
-  }
+  expect_refusals("tables_bad", cases);
 }
 
 // Which columns are factors: any text, or quoted numbers in a file that quotes text
