@@ -414,7 +414,7 @@ void run_tests(batch_run& run, const ordination_input& in) {
   // The passes over the permutations, each timed on its own: the overall test; then the
   // test of the first axis, or with --by axis the forward tests of every axis (their first
   // is the test of the first axis); or with --by term or margin one test of each term.
-  // --by overall and a partial analysis have the overall test alone.
+  // --by overall, and a partial analysis without --by term or margin, have the overall test alone.
   const bool axes = !o.by_overall && o.by_terms == 0 && run.conditions.empty();
   const bool terms = o.by_terms > 0;
   const int passes = 1 + (axes || terms ? 1 : 0);
