@@ -29,6 +29,7 @@
 #include "input/names.h"
 #include "batch/options.h"
 #include "batch/outfiles.h"
+#include "batch/partial.h"
 #include "batch/progress.h"
 #include "batch/report_file.h"
 #include "batch/run.h"
@@ -706,7 +707,7 @@ int run_batch(const batch_options& o) {
   if (o.vegan_scores) to_vegan_scale(run.result, o.method, o.scaling, run.n);
   name_analyses(run);
   if (!run.conditions.empty()) {
-    // A partial analysis: no R2 (its adjustment is not that of the whole model).
+    partial_r_squared(run, in);
   } else if (o.method == 1) {
     rda_r_squared(run);
   } else if (run.result.has_canonical && !run.used.empty()) {

@@ -2,8 +2,8 @@
 // (tests/fixtures/vegan, make_partial_fixtures.R): dune on Management and Moisture with A1
 // as covariable, and mite on SubsDens and WatrCont with the factor Topo, RDA and CCA. The
 // constrained and residual eigenvalues, the total and the inertia of the covariables in
-// eigenvalues.csv and summary.json; the overall test under the reduced model; the tests
-// by term and by margin (make_partial_term_fixtures.R: mite with Shrub as a third
+// eigenvalues.csv and summary.json; the overall test under the reduced model; R2 and the
+// tests by term and by margin (make_partial_term_fixtures.R: mite with Shrub as a third
 // term, mite_env_shrub.csv).
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -77,7 +77,7 @@ TEST(batch_partial, condition_equals_vegan_on_dune_and_mite) {
                                                              "Moisture2", "Moisture4", "Moisture5"}));
     else
       EXPECT_EQ(summary["variables"], nlohmann::json::array({"SubsDens", "WatrCont"}));
-    EXPECT_FALSE(summary.contains("r_squared"));
+    EXPECT_TRUE(summary.contains("r_squared"));
   }
 }
 
@@ -231,6 +231,63 @@ TEST(batch_partial, scores_equal_vegan_up_to_the_sign_of_each_axis) {
 
 const partial_case term_cases[] = {{"dune", "dune.csv", "dune_env_terms.csv", "A1"},
                                    {"mite", "mite.csv", "mite_env_shrub.csv", "Topo"}};
+
+// R2 of a partial analysis as vegan's RsquareAdj: the constrained inertia over the total,
+// to 1e-10; RDA's adjusted R2 (that of X and Z less that of Z, Ezekiel's) to 1e-10; CCA's,
+// in vegan's form (--cca-weights fixed), within the error of 9999 permutations of the
+// mean of vegan's over 5 x 9999. On the screen and in summary.json.
+TEST(batch_partial, r_squared_equals_vegan) {
+  const cells fix = csv_cells(read_file(fixture("partial_rsquared.csv")));
+  for (const partial_case& pc : term_cases)
+    for (const char* method : {"rda", "cca"}) {
+      const std::string model = std::string(method) + "_" + pc.data;
+      SCOPED_TRACE(model);
+      std::vector<std::string> vegan;
+      for (const auto& row : fix)
+        if (row[0] == model) vegan = row;
+      ASSERT_FALSE(vegan.empty());
+      std::vector<std::string> args = {"--y", fixture(pc.y), "--x", fixture(pc.x), "--condition", pc.condition,
+                                       "--method", method, "--out", "out"};
+      if (std::string(method) == "cca") args.insert(args.end(), {"--cca-weights", "fixed", "--permutations", "9999"});
+      const batch_result r = run_batch("partial_r2_" + model, args, {});
+      ASSERT_EQ(r.status, 0) << r.err;
+      const auto r2 = nlohmann::json::parse(read_file(r.dir + "/out/summary.json"))["r_squared"];
+      const double adjusted = r2["adjusted"].get<double>();
+      EXPECT_NEAR(r2["r_squared"].get<double>(), number(vegan[1]), 1e-10);
+      if (std::string(method) == "rda") {
+        EXPECT_NEAR(adjusted, number(vegan[2]), 1e-10);
+        EXPECT_EQ(r2["adjustment"], "ezekiel");
+      } else {
+        EXPECT_NEAR(adjusted, number(vegan[2]), 0.003);
+        EXPECT_EQ(r2["permutations"], 9999);
+      }
+      char line[64];
+      std::snprintf(line, sizeof line, ": R2 = %.6g, adjusted R2 = %.6g", number(vegan[1]), adjusted);
+      EXPECT_NE(r.out.find(std::string(method == std::string("rda") ? "RDA" : "CCA") + line), std::string::npos)
+          << r.out;
+    }
+}
+
+// CCA's adjusted R2 of a partial analysis in the default form is that of the run with X
+// and Z as constraints less that of the run with Z alone, the same permutations for both
+// (the tests' when they run, here 499 of seed 3).
+TEST(batch_partial, cca_adjusted_r_squared_is_the_difference_of_two_runs) {
+  auto adjusted = [](const std::string& tag, const std::vector<std::string>& more) {
+    std::vector<std::string> args = {"--y", fixture("dune.csv"), "--method", "cca", "--permutations", "499",
+                                     "--seed", "3", "--out", "out", "-q"};
+    args.insert(args.end(), more.begin(), more.end());
+    const batch_result r = run_batch("partial_r2_difference_" + tag, args, {});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto r2 = nlohmann::json::parse(read_file(r.dir + "/out/summary.json"))["r_squared"];
+    EXPECT_EQ(r2["permutations"], 499);
+    return r2["adjusted"].get<double>();
+  };
+  const double partial = adjusted("partial", {"--x", fixture("dune_env_terms.csv"), "--condition", "A1"});
+  const double both = adjusted("both", {"--x", fixture("dune_env_terms.csv")});
+  const double alone = adjusted("alone", {"--x", fixture("partial_dune_z.csv")});
+  EXPECT_NEAR(partial, both - alone, 1e-12);
+  EXPECT_GT(alone, 0.01);
+}
 
 // --by term and --by margin with covariables: vegan's anova(by = "terms") and
 // by = "margin" of Y ~ X + Condition(Z), which permute the residuals of Y on Z alone for
