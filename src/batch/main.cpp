@@ -29,6 +29,7 @@
 #include "input/names.h"
 #include "batch/options.h"
 #include "batch/outfiles.h"
+#include "batch/partial.h"
 #include "batch/progress.h"
 #include "batch/report_file.h"
 #include "batch/run.h"
@@ -414,7 +415,7 @@ void run_tests(batch_run& run, const ordination_input& in) {
   // The passes over the permutations, each timed on its own: the overall test; then the
   // test of the first axis, or with --by axis the forward tests of every axis (their first
   // is the test of the first axis); or with --by term or margin one test of each term.
-  // --by overall and a partial analysis have the overall test alone.
+  // --by overall, and a partial analysis without --by term or margin, have the overall test alone.
   const bool axes = !o.by_overall && o.by_terms == 0 && run.conditions.empty();
   const bool terms = o.by_terms > 0;
   const int passes = 1 + (axes || terms ? 1 : 0);
@@ -706,7 +707,7 @@ int run_batch(const batch_options& o) {
   if (o.vegan_scores) to_vegan_scale(run.result, o.method, o.scaling, run.n);
   name_analyses(run);
   if (!run.conditions.empty()) {
-    // A partial analysis: no R2 (its adjustment is not that of the whole model).
+    partial_r_squared(run, in);
   } else if (o.method == 1) {
     rda_r_squared(run);
   } else if (run.result.has_canonical && !run.used.empty()) {
