@@ -29,6 +29,7 @@
 #include "input/names.h"
 #include "batch/options.h"
 #include "batch/outfiles.h"
+#include "batch/outputs.h"
 #include "batch/progress.h"
 #include "batch/report_file.h"
 #include "batch/run.h"
@@ -108,68 +109,6 @@ std::string refusal(const batch_run& run, const std::vector<double>& y, const st
   return "";
 }
 
-std::string in_folder(const std::string& folder, const char* name) {
-  if (folder.empty()) return name;
-  return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
-// The targets of the run: every file of --out, then the report. The files that a run
-// may not write (tests.csv, tests.svg, centroids.csv, selection.csv and the figures) are checked even
-// when it does not write them: with --force, old ones are removed, so that the folder
-// never holds the files of two runs.
-struct targets {
-  std::vector<output_file> files;
-  // indexes; report == files.size() without one
-  std::size_t tests = 0, tests_svg = 0, centroids = 0, svg = 0, scree = 0, selection = 0, report = 0;
-};
-
-targets plan_targets(const batch_options& o) {
-  static const char* const table_names[] = {"eigenvalues.csv", "sites.csv", "species.csv", "biplot.csv",
-                                            "summary.json"};
-  targets t;
-  auto add = [&](const std::string& path) {
-    output_file f;
-    f.path = path;
-    t.files.push_back(std::move(f));
-    return t.files.size() - 1;
-  };
-  for (const char* name : table_names) add(in_folder(o.out, name));
-  t.tests = add(in_folder(o.out, "tests.csv"));
-  t.tests_svg = add(in_folder(o.out, "tests.svg"));
-  t.centroids = add(in_folder(o.out, "centroids.csv"));
-  t.svg = add(in_folder(o.out, "biplot.svg"));
-  t.scree = add(in_folder(o.out, "eigenvalues.svg"));
-  t.selection = add(in_folder(o.out, "selection.csv"));
-  t.report = t.files.size();
-  if (!o.report.empty()) add(o.report);
-  return t;
-}
-
-// Every target checked before anything is read or computed.
-void check_all(targets& t, const batch_options& o) {
-  std::vector<std::string> inputs;
-  for (const std::string* in : {&o.data, &o.y, &o.x})
-    if (!in->empty()) inputs.push_back(*in);
-  struct stat report_file, lock_file;
-  if (!o.report.empty() && ::stat(o.report.c_str(), &report_file) == 0 &&
-      ::stat(in_folder(o.out, lock_file_name).c_str(), &lock_file) == 0 &&
-      report_file.st_dev == lock_file.st_dev && report_file.st_ino == lock_file.st_ino)
-    fail(status_stopped, say(msg::report_is_lock, lang, {o.report}));
-  const target_fault f =
-      check_targets(t.files, inputs, o.force, o.report.empty() ? std::string::npos : t.report);
-  switch (f.kind) {
-    case target_fault_kind::none: return;
-    case target_fault_kind::exists: fail(status_io, say(msg::exists, lang, {f.path}));
-    case target_fault_kind::is_input: fail(status_stopped, say(msg::target_is_input, lang, {f.path, f.other}));
-    case target_fault_kind::same_target:
-      if (!o.report.empty() && f.path == t.files[t.report].path)
-        fail(status_stopped, say(msg::report_is_output, lang, {f.path, f.other}));
-      fail(status_stopped, say(msg::same_target, lang, {f.other, f.path}));
-    case target_fault_kind::not_regular: fail(status_stopped, say(msg::not_regular, lang, {f.path}));
-    case target_fault_kind::no_folder: fail(status_io, say(msg::cannot_create, lang, {f.path, f.error}));
-  }
-}
-
 int run_batch(const batch_options& o) {
   batch_run run;
   run.options = o;
@@ -181,17 +120,7 @@ int run_batch(const batch_options& o) {
 
   // The output folder, locked for the run, and every target checked, before anything is
   // read or computed.
-  std::string error, failed;
-  if (!make_folder(o.out, error)) fail(status_io, say(msg::cannot_make_folder, lang, {o.out, error}));
-  switch (lock_folder(o.out, error)) {
-    case lock_outcome::locked: break;
-    case lock_outcome::in_use: fail(status_stopped, say(msg::folder_in_use, lang, {o.out}));
-    case lock_outcome::failed: fail(status_io, say(msg::cannot_lock, lang, {o.out, error}));
-  }
-  if (!o.report.empty()) remove_stale_temporaries_beside(o.report);
-  targets plan = plan_targets(o);
-  check_all(plan, o);
-  std::vector<output_file>& files = plan.files;
+  std::vector<output_file> files = claim_targets(o);
 
   std::vector<double> y, x;
   if (!o.data.empty()) {
@@ -252,8 +181,9 @@ int run_batch(const batch_options& o) {
   // The report is written from the result as the engine gave it, before --orient and
   // --scores turn or rescale its scores; its file waits beside the others for the renames.
   if (!o.report.empty()) {
+    std::string error;
     report_path = o.report;
-    if (!write_report(run, o.data.empty() ? o.y : o.data, files[plan.report], o.out, error))
+    if (!write_report(run, o.data.empty() ? o.y : o.data, files[report_target], o.out, error))
       fail(status_io, say(msg::cannot_write, lang, {o.report, error}));
   }
 
@@ -303,36 +233,8 @@ int run_batch(const batch_options& o) {
   if (axes == 0) warn(say(msg::no_axes, lang));
   else if (!picture) warn(say(msg::no_picture, lang));
 
-  // Each text is made when its file is written, the large ones a piece at a time (the
-  // tables of a large run are large).
-  files[0].make = [&] { return eigenvalues_csv(run); };
-  files[1].stream = [&](text_sink& out) { write_sites_csv(run, out); };
-  files[2].stream = [&](text_sink& out) { write_species_csv(run, out); };
-  files[3].make = [&] { return biplot_csv(run); };
-  files[4].stream = [&](text_sink& out) { write_summary_json(run, out); };
-  if (run.tested) files[plan.tests].make = [&] { return tests_csv(run); };
-  else files[plan.tests].remove = true;
-  const bool centroids = !run.factors.empty() && run.m > 0 && o.compute != 2;
-  if (centroids) files[plan.centroids].make = [&] { return centroids_csv(run); };
-  else files[plan.centroids].remove = true;
-  // The figures: the biplot of two axes, the scree plot, the tests' null distributions.
-  const figure_data figures = figure_data_of(run, o.axis1, o.axis2);
-  if (picture) files[plan.svg].make = [&] { return biplot_svg(figures); };
-  else files[plan.svg].remove = true;
-  if (axes > 0) files[plan.scree].make = [&] { return eigenvalues_svg(figures); };
-  else files[plan.scree].remove = true;
-  if (o.select_forward) files[plan.selection].make = [&] { return selection_csv(run, selection); };
-  else files[plan.selection].remove = true;
-  if (run.tested) files[plan.tests_svg].make = [&] { return tests_svg(figures); };
-  else files[plan.tests_svg].remove = true;
-
-  std::vector<std::string> replaced;
-  if (!write_all(files, o.out, failed, error, replaced)) {
-    if (replaced.empty()) fail(status_io, say(msg::cannot_write, lang, {failed, error}));
-    std::string list;
-    for (const std::string& r : replaced) list += (list.empty() ? "" : ", ") + r;
-    fail(status_io, say(msg::partly_replaced, lang, {failed, error, list}));
-  }
+  // Every output file at once, from the table of outputs.
+  write_outputs(files, run, figure_data_of(run, o.axis1, o.axis2));
 
   if (!o.quiet) {
     for (const permutation_test& t : run.tests.tests) say_out(test_line(run, t));
@@ -349,23 +251,7 @@ int run_batch(const batch_options& o) {
         say_out(say(msg::r_squared_cca, lang,
                     {method, r2, adjusted, std::to_string(run.r2_permutations), std::to_string(o.seed)}));
     }
-    std::string list, removed;
-    int count = 0;
-    for (std::size_t k = 0; k < files.size(); ++k) {
-      const output_file& f = files[k];
-      const std::string name = f.path.substr(f.path.rfind('/') + 1);
-      if (f.remove) {
-        if (f.written) removed += (removed.empty() ? "" : ", ") + name;
-        continue;
-      }
-      if (!o.report.empty() && k == plan.report) continue;  // not in --out
-      list += (list.empty() ? "" : ", ") + name;
-      ++count;
-    }
-    std::string line = say(msg::wrote, lang, {std::to_string(count), o.out, list});
-    if (!o.report.empty()) line += say(msg::and_report, lang, {o.report});
-    if (!removed.empty()) line += say(msg::and_removed, lang, {removed});
-    say_out("canordo-batch: " + line);
+    say_out("canordo-batch: " + wrote_line(files, o));
   }
   return status_normal;
 }
