@@ -108,85 +108,107 @@ void transform_table(const batch_run& run, std::vector<double>& y) {
   say_out(o, say(msg::transformed, lang, {o.transform}));
 }
 
-void load_tables(batch_run& run, std::vector<double>& y, std::vector<double>& x) {
-  const batch_options& o = run.options;
-  csv_table yt = read_table(o.y, o, false), xt, zt;
-  const std::size_t ny = yt.rows.size(), p = yt.columns.size();
-  std::vector<int> order(ny);
-  for (std::size_t i = 0; i < ny; ++i) order[i] = static_cast<int>(i);
-  std::vector<int> zorder = order;
+namespace {
+
+// The CSV tables as read, with the row of X and of Z that goes with each row of Y.
+struct read_tables {
+  csv_table y, x, z;
+  std::vector<int> xorder, zorder;
+};
+
+// The rows of `other` matched to Y's by name, or the run refused.
+void match_to_y(const csv_table& y, const csv_table& other, const std::string& other_path, const batch_options& o,
+                std::vector<int>& order) {
+  name_fault f;
+  if (!match_rows(y, other, order, f))
+    fail(status_io, name_message(f, input_name(f.kind == name_fault_kind::missing_in_x ? o.y : other_path),
+                                 input_name(f.kind == name_fault_kind::missing_in_x ? other_path : o.y), lang));
+}
+
+read_tables read_and_match(const batch_options& o) {
+  read_tables t;
+  t.y = read_table(o.y, o, false);
+  t.xorder.resize(t.y.rows.size());
+  for (std::size_t i = 0; i < t.xorder.size(); ++i) t.xorder[i] = static_cast<int>(i);
+  t.zorder = t.xorder;
   if (!o.z.empty()) {
-    zt = read_table(o.z, o, true);
-    name_fault f;
-    if (!match_rows(yt, zt, zorder, f))
-      fail(status_io, name_message(f, input_name(f.kind == name_fault_kind::missing_in_x ? o.y : o.z),
-                                   input_name(f.kind == name_fault_kind::missing_in_x ? o.z : o.y), lang));
+    t.z = read_table(o.z, o, true);
+    match_to_y(t.y, t.z, o.z, o, t.zorder);
   }
   if (!o.x.empty()) {
-    xt = read_table(o.x, o, true);
-    name_fault f;
-    if (!match_rows(yt, xt, order, f))
-      fail(status_io, name_message(f, input_name(f.kind == name_fault_kind::missing_in_x ? o.y : o.x),
-                                   input_name(f.kind == name_fault_kind::missing_in_x ? o.x : o.y), lang));
+    t.x = read_table(o.x, o, true);
+    match_to_y(t.y, t.x, o.x, o, t.xorder);
   }
-  // The sites analysed, in Y's order, and the rows of X that go with them.
-  std::vector<std::size_t> kept;
-  std::vector<int> xrows;
-  std::vector<bool> missing = o.na_omit ? rows_with_missing(yt, xt, order) : std::vector<bool>(ny, false);
+  return t;
+}
+
+// The sites analysed, in Y's order: with --na omit, those without a missing value in
+// any table. Their names and Y's values into the run and y; xrows and zrows, the rows of
+// X and Z that go with them.
+void keep_sites(batch_run& run, read_tables& t, std::vector<double>& y, std::vector<int>& xrows,
+                std::vector<int>& zrows) {
+  const batch_options& o = run.options;
+  const std::size_t ny = t.y.rows.size(), p = t.y.columns.size();
+  std::vector<bool> missing = o.na_omit ? rows_with_missing(t.y, t.x, t.xorder) : std::vector<bool>(ny, false);
   if (o.na_omit && !o.z.empty()) {
-    const std::vector<bool> in_z = rows_with_missing(yt, zt, zorder);
+    const std::vector<bool> in_z = rows_with_missing(t.y, t.z, t.zorder);
     for (std::size_t i = 0; i < ny; ++i) missing[i] = missing[i] || in_z[i];
   }
-  std::vector<int> zrows;
+  std::vector<std::size_t> kept;
   for (std::size_t i = 0; i < ny; ++i) {
     if (missing[i]) {
-      run.omitted.push_back(yt.rows[i]);
+      run.omitted.push_back(t.y.rows[i]);
       continue;
     }
     kept.push_back(i);
-    xrows.push_back(order[i]);
-    zrows.push_back(zorder[i]);
+    xrows.push_back(t.xorder[i]);
+    zrows.push_back(t.zorder[i]);
   }
   const std::size_t n = kept.size();
   run.n = static_cast<int>(n);
   run.p = static_cast<int>(p);
-  run.species = yt.columns;
-  for (std::size_t i : kept) run.sites.push_back(yt.rows[i]);
+  run.species = t.y.columns;
+  for (std::size_t i : kept) run.sites.push_back(t.y.rows[i]);
   if (run.omitted.empty()) {
-    y = std::move(yt.values);
+    y = std::move(t.y.values);
   } else {
     y.resize(n * p);
     for (std::size_t j = 0; j < p; ++j)
-      for (std::size_t k = 0; k < n; ++k) y[j * n + k] = yt.values[j * ny + kept[k]];
-    yt.values = std::vector<double>();
+      for (std::size_t k = 0; k < n; ++k) y[j * n + k] = t.y.values[j * ny + kept[k]];
+    t.y.values = std::vector<double>();
     std::string names;
     for (const std::string& s : run.omitted) names += (names.empty() ? "" : ", ") + s;
     warn(say(msg::sites_omitted, lang, {std::to_string(run.omitted.size()), names}));
   }
+}
 
-  coded_model model;
+// X coded as a model matrix (its rows xrows); the covariables: the columns of
+// --condition taken from it, then Z coded as X is (its rows zrows).
+void code_tables(const batch_options& o, const read_tables& t, const std::vector<int>& xrows,
+                 const std::vector<int>& zrows, coded_model& model, coded_model& covariables) {
   if (!o.x.empty()) {
     model_fault f;
-    if (!code_model(xt, xrows, model_spec{o.factors, o.numerics}, model, f))
+    if (!code_model(t.x, xrows, model_spec{o.factors, o.numerics}, model, f))
       fail(status_io, model_message(f, input_name(o.x), lang));
   }
-  coded_model covariables;
   if (!o.conditions.empty()) {
     std::string unknown;
     if (!split_model(model, o.conditions, covariables, unknown))
       fail(status_io, say(msg::unknown_condition, lang, {input_name(o.x), unknown}));
   }
   if (!o.z.empty()) {
-    // The covariable table, coded as X is, after the columns of --condition.
     coded_model zmodel;
     model_fault f;
-    if (!code_model(zt, zrows, model_spec{}, zmodel, f)) fail(status_io, model_message(f, input_name(o.z), lang));
+    if (!code_model(t.z, zrows, model_spec{}, zmodel, f)) fail(status_io, model_message(f, input_name(o.z), lang));
     if (covariables.names.empty()) covariables.n = zmodel.n;
     covariables.names.insert(covariables.names.end(), zmodel.names.begin(), zmodel.names.end());
     covariables.x.insert(covariables.x.end(), zmodel.x.begin(), zmodel.x.end());
   }
-  run.variables = model.names;
-  run.factors = model.factors;
+}
+
+// The factors of X and their levels said on the screen; a single level, or levels left
+// out, warned of.
+void say_factors(const batch_run& run) {
   if (!run.factors.empty()) {
     std::string list;
     for (const model_factor& f : run.factors) {
@@ -194,7 +216,7 @@ void load_tables(batch_run& run, std::vector<double>& y, std::vector<double>& x)
       for (const std::string& l : f.levels) levels += (levels.empty() ? "" : ", ") + l;
       list += (list.empty() ? "" : "; ") + f.name + " (" + levels + ")";
     }
-    say_out(o, say(msg::factors_read, lang, {list}));
+    say_out(run.options, say(msg::factors_read, lang, {list}));
   }
   for (const model_factor& f : run.factors) {
     if (f.levels.size() == 1) warn(say(msg::one_level, lang, {f.name, f.levels[0]}));
@@ -204,19 +226,28 @@ void load_tables(batch_run& run, std::vector<double>& y, std::vector<double>& x)
       warn(say(msg::levels_dropped, lang, {f.name, levels}));
     }
   }
+}
 
-  transform_table(run, y);
-
-  // CCA weighs the sites by their share of the table's total.
+// The sites' weights of the aliasing checks: CCA weighs the sites by their share of the
+// table's total; empty otherwise.
+std::vector<double> site_weights(const batch_run& run, const std::vector<double>& y) {
+  const std::size_t n = static_cast<std::size_t>(run.n), p = static_cast<std::size_t>(run.p);
   std::vector<double> weights;
-  if (o.method == 2 && run.n > 0) {
+  if (run.options.method == 2 && run.n > 0) {
     weights.assign(n, 0.0);
     for (std::size_t j = 0; j < p; ++j)
       for (std::size_t i = 0; i < n; ++i) weights[i] += y[j * n + i];
   }
+  return weights;
+}
+
+// The covariables and variables given to the engine: those constant or collinear with
+// the ones before them left out. With covariables, those kept first and X after them,
+// so that a variable of X that is a combination of covariables is left out.
+void keep_independent(batch_run& run, const coded_model& model, const coded_model& covariables,
+                      const std::vector<double>& weights, std::vector<double>& x) {
+  const std::size_t n = static_cast<std::size_t>(run.n);
   const int m = static_cast<int>(model.names.size());
-  // With covariables, those kept first and X after them, so that a variable of X that is a
-  // combination of covariables is left out.
   const double* w = weights.empty() ? nullptr : weights.data();
   const alias_result az = find_aliased(run.n, static_cast<int>(covariables.names.size()), covariables.x.data(), run.n, w);
   for (int k : az.kept) {
@@ -255,6 +286,21 @@ void load_tables(batch_run& run, std::vector<double>& y, std::vector<double>& x)
     names += (names.empty() ? "" : ", ") + name;
   }
   if (!names.empty()) warn(say(msg::aliased, lang, {names}));
+}
+
+}  // namespace
+
+void load_tables(batch_run& run, std::vector<double>& y, std::vector<double>& x) {
+  read_tables tables = read_and_match(run.options);
+  std::vector<int> xrows, zrows;
+  keep_sites(run, tables, y, xrows, zrows);
+  coded_model model, covariables;
+  code_tables(run.options, tables, xrows, zrows, model, covariables);
+  run.variables = model.names;
+  run.factors = model.factors;
+  say_factors(run);
+  transform_table(run, y);
+  keep_independent(run, model, covariables, site_weights(run, y), x);
 }
 
 void load_data_file(batch_run& run, std::vector<double>& y, std::vector<double>& x) {
