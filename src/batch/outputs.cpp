@@ -31,8 +31,8 @@ bool tested(const run_outputs& r) { return r.run.tested; }
 bool centroids(const run_outputs& r) {
   return !r.run.factors.empty() && r.run.m > 0 && r.run.options.compute != 2;
 }
-// The biplot needs two axes; the scree plot one.
-bool biplot(const run_outputs& r) { return axis_count(r.run) >= 2; }
+// The biplot needs two axes and something to draw on them; the scree plot one axis.
+bool biplot(const run_outputs& r) { return axis_count(r.run) >= 2 && biplot_has_points(r.figures); }
 bool scree(const run_outputs& r) { return axis_count(r.run) > 0; }
 bool selected(const run_outputs& r) { return r.run.selection != nullptr; }
 

@@ -32,7 +32,7 @@ void check_biplot_axes(const batch_run& run);
 void write_report_file(const batch_run& run, output_file& f);
 void note_left_out(batch_run& run);
 void r_squared(batch_run& run, const ordination_input& in);
-void warn_of_missing_figures(const batch_run& run);
+void warn_of_missing_figures(const batch_run& run, const figure_data& figures);
 void say_results(const batch_run& run, const std::vector<output_file>& files);
 
 }  // namespace
@@ -67,8 +67,9 @@ int run_batch(const batch_options& options) {
   if (o.vegan_scores) to_vegan_scale(run.result, o.method, o.scaling, run.n);
   name_analyses(run);
   r_squared(run, in);
-  warn_of_missing_figures(run);
-  write_outputs(files, run, figure_data_of(run, o.axis1, o.axis2));
+  const figure_data figures = figure_data_of(run, o.axis1, o.axis2);
+  warn_of_missing_figures(run, figures);
+  write_outputs(files, run, figures);
   if (!o.quiet) say_results(run, files);
   return status_normal;
 }
@@ -237,10 +238,12 @@ void r_squared(batch_run& run, const ordination_input& in) {
   }
 }
 
-void warn_of_missing_figures(const batch_run& run) {
+// Why a figure is not drawn (see the table of outputs).
+void warn_of_missing_figures(const batch_run& run, const figure_data& figures) {
   const int axes = axis_count(run);
   if (axes == 0) warn(say(msg::no_axes, lang));
   else if (axes < 2) warn(say(msg::no_picture, lang));
+  else if (!biplot_has_points(figures)) warn(say(msg::empty_picture, lang));
 }
 
 // On standard output: the tests, R2 and the files written.
