@@ -28,6 +28,7 @@ struct output_kind {
 
 bool always(const run_outputs&) { return true; }
 bool tested(const run_outputs& r) { return r.run.tested; }
+// The levels of X's factors in the canonical analysis (none with --analysis residuals).
 bool centroids(const run_outputs& r) {
   return !r.run.factors.empty() && r.run.m > 0 && r.run.options.compute != 2;
 }
