@@ -43,6 +43,9 @@ const bilingual bad_by{
     "--by takes axis (every canonical axis), term (each term after the ones before it), margin (each term after all the others) or overall (the overall test alone)"};
 const bilingual bad_na{"--na n'accepte que omit (laisser de cote les sites ou une valeur manque)",
                        "--na takes only omit (leave out the sites with a missing value)"};
+const bilingual na_needs_csv{
+    "--na s'applique aux tables CSV (--y, --x, --z): un fichier --data n'a pas de valeurs manquantes",
+    "--na applies to the CSV tables (--y, --x, --z): a --data file has no missing values"};
 const bilingual bad_names{"{1} attend des noms de colonnes separes par des virgules",
                           "{1} takes column names separated by commas"};
 const bilingual condition_needs_x{"--condition nomme des colonnes de la table --x",
@@ -285,6 +288,7 @@ parse_outcome parse_options(int argc, const char* const* argv, batch_options& o,
   o.latin1 = encoding == "latin1";
   o.vegan_scores = scores == "vegan";
   if (na_opt->count() > 0) {
+    if (!o.data.empty()) return usage(pick(na_needs_csv, o.lang));
     if (na != "omit") return usage(pick(bad_na, o.lang));
     o.na_omit = true;
   }
