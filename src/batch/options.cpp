@@ -46,6 +46,9 @@ const bilingual bad_na{"--na n'accepte que omit (laisser de cote les sites ou un
 const bilingual na_needs_csv{
     "--na s'applique aux tables CSV (--y, --x, --z): un fichier --data n'a pas de valeurs manquantes",
     "--na applies to the CSV tables (--y, --x, --z): a --data file has no missing values"};
+const bilingual csv_option_with_data{
+    "{1} s'applique aux tables CSV (--y, --x, --z), pas a un fichier --data",
+    "{1} applies to the CSV tables (--y, --x, --z), not to a --data file"};
 const bilingual bad_names{"{1} attend des noms de colonnes separes par des virgules",
                           "{1} takes column names separated by commas"};
 const bilingual condition_needs_x{"--condition nomme des colonnes de la table --x",
@@ -279,6 +282,10 @@ parse_outcome parse_options(int argc, const char* const* argv, batch_options& o,
   o.compute = analysis == "canonical" ? 1 : analysis == "residuals" ? 2 : 3;
   o.compute_given = an->count() > 0;
   if (o.compute_given && !o.y.empty() && o.x.empty()) return usage(pick(analysis_needs_x, o.lang));
+  // The console's data file is not CSV: its reading has no separator nor encoding.
+  if (!o.data.empty())
+    for (const char* option : {"--sep", "--encoding"})
+      if (app.count(option) > 0) return usage(say(csv_option_with_data, o.lang, {option}));
   if (!sep.empty()) {
     if (sep == ",") o.separator = ',';
     else if (sep == ";") o.separator = ';';
