@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <charconv>
 #include <memory>
+#include <regex>
 #include <cstring>
 #include <sstream>
 #include <tuple>
@@ -49,6 +50,30 @@ const bilingual na_needs_csv{
 const bilingual csv_option_with_data{
     "{1} s'applique aux tables CSV (--y, --x, --z), pas a un fichier --data",
     "{1} applies to the CSV tables (--y, --x, --z), not to a --data file"};
+// The command-line library's own refusals, in the words of the chosen language: the
+// English text of each kind of refusal is matched and its names put into the French one;
+// a text of another form is shown as the library wrote it.
+const struct {
+  const char* english;  // a pattern of the library's message
+  const char* french;   // with $1, $2... the names it matched
+} library_refusals[] = {
+    {R"(^The following arguments? (?:was|were) not expected: (.*)$)", "argument inattendu: $1"},
+    {R"(^(\S+) excludes (\S+)$)", "$1 exclut $2"},
+    {R"(^(\S+) requires (\S+)$)", "$1 demande $2"},
+    {R"(^(\S+): (.*) not in \{(.*)\}$)", "$1: $2 n'est pas parmi {$3}"},
+    {R"(^(\S+): \d+ required (\S+) missing$)", "$1 attend une valeur ($2)"},
+};
+
+std::string library_refusal(const CLI::ParseError& e, int lang) {
+  const std::string english = e.what();
+  if (lang != 1) return english;
+  for (const auto& r : library_refusals) {
+    const std::regex pattern(r.english);
+    if (std::regex_match(english, pattern)) return std::regex_replace(english, pattern, r.french);
+  }
+  return english;
+}
+
 const bilingual bad_names{"{1} attend des noms de colonnes separes par des virgules",
                           "{1} takes column names separated by commas"};
 const bilingual condition_needs_x{"--condition nomme des colonnes de la table --x",
@@ -273,7 +298,7 @@ parse_outcome parse_options(int argc, const char* const* argv, batch_options& o,
       text = out.str();
       return parse_outcome::done;
     }
-    return usage(e.what());
+    return usage(library_refusal(e, o.lang));
   }
 
   if (o.data.empty() && o.y.empty()) return usage(pick(need_input, o.lang));
