@@ -20,8 +20,8 @@ namespace {
 struct owned_workspace {
   workspace w;
   bool had;
-  owned_workspace(int n, int p, int m, int eigmethod, double* qbar)
-      : had(workspace_allocate_shaped(w, n, p, m, eigmethod, qbar)) {}
+  owned_workspace(int n, int p, int m, eigen_route route, double* qbar)
+      : had(workspace_allocate_shaped(w, n, p, m, route, qbar)) {}
   ~owned_workspace() {
     if (had) workspace_free(w);
   }
@@ -43,7 +43,7 @@ std::vector<double> first(const double* v, int count) {
 }
 
 // One analysis of a (yhat or yres): eigenanalysis and scaling, its results copied out.
-fault analyse_into(const ordination_input& in, int kind, int maxaxes, const double* a,
+fault analyse_into(const ordination_input& in, axis_kind kind, int maxaxes, const double* a,
                    workspace& w, axis_set& out) {
   const int n = in.n, p = in.p, ldn = w.lead(n), ldp = w.lead(p);
   int naxes = maxaxes, positive = 0;
@@ -57,11 +57,12 @@ fault analyse_into(const ordination_input& in, int kind, int maxaxes, const doub
   out.eigval = first(w.eigval, naxes);
   out.cumulative = first(w.work, naxes);
   out.eigsum = w.eigsum;
-  if (in.method == 1) {
+  const bool canonical = kind == axis_kind::canonical;
+  if (in.method == ordination_method::rda) {
     out.species = block(w.u, p, naxes, eigenvector_lead(w, in.eigmethod, n, p));
     out.sums_of_squares = first(w.sumsq, naxes);
     out.lengths = first(w.lengths, naxes);
-    if (kind == 1) {
+    if (canonical) {
       out.sites = block(w.f, n, naxes, ldn);
       out.site_variances = first(w.fvariances, naxes);
       out.sites_lc = block(w.z, n, naxes, ldn);
@@ -72,7 +73,7 @@ fault analyse_into(const ordination_input& in, int kind, int maxaxes, const doub
     }
   } else {
     out.species = block(w.f, p, naxes, ldp);
-    if (kind == 1) {
+    if (canonical) {
       out.sites = block(w.inverse, n, naxes, ldn);
       out.sites_lc = block(w.z, n, naxes, ldn);
     } else {
@@ -104,7 +105,8 @@ void run(const ordination_input& in, ordination_result& r) {
     r.qbar = {};
     return;
   }
-  if (in.method == 1)
+  const bool rda = in.method == ordination_method::rda;
+  if (rda)
     r.total_ss = w.total_ss;
   else
     r.colweight = first(w.colweight, p);
@@ -114,7 +116,7 @@ void run(const ordination_input& in, ordination_result& r) {
     double ss = 0;
     r.refused = partial_out(n, p, m, in.c, in.z, in.ldz, w.rowweight, w.qbar, n, w.x, ld, ss);
     if (r.refused) return;
-    r.conditional = in.method == 1 ? ss / (n - 1.0) : ss;
+    r.conditional = rda ? ss / (n - 1.0) : ss;
   }
   r.xstd = block(w.x, n, m, ld);
 
@@ -128,13 +130,13 @@ void run(const ordination_input& in, ordination_result& r) {
   if (in.maxcanon >= 0) maxcanon = in.maxcanon;
   if (in.maxnoncanon >= 0) maxnoncanon = in.maxnoncanon;
   maxcanon = std::min(maxcanon, kept);  // as many canonical axes as variables kept, at most
-  if (kept > 0 && (in.compute == 1 || in.compute == 3)) {
-    r.refused = analyse_into(in, 1, maxcanon, w.yhat, w, r.canonical);
+  if (kept > 0 && wants_canonical(in.compute)) {
+    r.refused = analyse_into(in, axis_kind::canonical, maxcanon, w.yhat, w, r.canonical);
     if (r.refused) return;
     r.has_canonical = true;
   }
-  if (kept == 0 || in.compute == 2 || in.compute == 3) {
-    r.refused = analyse_into(in, 2, maxnoncanon, w.yres, w, r.residual);
+  if (kept == 0 || wants_residuals(in.compute)) {
+    r.refused = analyse_into(in, axis_kind::residual, maxnoncanon, w.yres, w, r.residual);
     if (r.refused) return;
     r.has_residual = true;
   }

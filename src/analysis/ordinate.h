@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/fault.h"
+#include "analysis/settings.h"
 
 struct ordination_input {
   int n = 0, p = 0, m = 0;
@@ -15,10 +16,10 @@ struct ordination_input {
   int ldy = 0;
   const double* x = nullptr;  // n x m, column by column, leading dimension ldx
   int ldx = 0;
-  int method = 1;     // 1 RDA (PCA when m = 0), 2 CCA (CA when m = 0)
-  int eigmethod = 1;  // 1 Householder and QL, 2 singular value decomposition
-  int compute = 3;    // with m > 0: 1 canonical, 2 residuals, 3 both
-  int scaling = 1;    // 1 or 2
+  ordination_method method = ordination_method::rda;  // PCA / CA when m = 0
+  eigen_route eigmethod = eigen_route::householder_ql;
+  analyses_wanted compute = analyses_wanted::both;     // with m > 0
+  scaling_type scaling = scaling_type::sites;
   int maxcanon = -1;     // largest number of canonical axes; -1: as the console program
   int maxnoncanon = -1;  // largest number of non-canonical axes; -1: as the console program
   // Covariables (a partial analysis): n x c, column by column, leading dimension ldz. The
@@ -32,7 +33,7 @@ struct ordination_input {
 // One eigenanalysis and its scaling. Matrices are column by column with leading
 // dimension equal to their number of rows.
 struct axis_set {
-  int kind = 0;   // 1 canonical, 2 residual or unconstrained (PCA / CA)
+  axis_kind kind = axis_kind::residual;  // or the unconstrained PCA / CA
   int naxes = 0;  // axes reported and scaled
   // Eigenvalues above the eigenanalysis's threshold, counted before the largest number of
   // axes asked for cuts them to naxes: with none, the report gives only their sum.
@@ -43,10 +44,10 @@ struct axis_set {
   // RDA / PCA: the eigenvectors U (scaling 1) or U Lambda^(1/2) (scaling 2), p x naxes;
   // CA / CCA: the species scores V (scaling 1) or F-hat (scaling 2), p x naxes.
   std::vector<double> species;
-  // Site scores from Y, n x naxes: F (RDA, kind 1), V-hat / F (CCA, kind 1);
-  // for kind 2, the object scores (Z of RDA / PCA, the site scores of CA).
+  // Site scores from Y, n x naxes: F (RDA, canonical), V-hat / F (CCA, canonical);
+  // for the residual kind, the object scores (Z of RDA / PCA, the site scores of CA).
   std::vector<double> sites;
-  // kind 1: the site scores that are linear combinations of X (Z), n x naxes; else empty.
+  // canonical: the site scores that are linear combinations of X (Z), n x naxes; else empty.
   std::vector<double> sites_lc;
   // RDA / PCA check values of the report: sums of squares and lengths of the columns of
   // species; variances of the columns of sites and sites_lc (sums of squares over n - 1).

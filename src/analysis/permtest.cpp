@@ -620,7 +620,7 @@ bool prepare(const ordination_input& in, const ordination_result& res,
   f.p = p;
   f.q = q;
   f.df = n - q - 1;
-  f.weighted = in.method == 2;
+  f.weighted = in.method == ordination_method::cca;
   f.w.assign(res.rowweight.begin(), res.rowweight.begin() + n);
   set_response(res, f);
 
@@ -878,7 +878,7 @@ bool prepare_terms(const ordination_input& in, const ordination_result& res, con
   const std::vector<int> kept = kept_variables(in, res);
   const int q = static_cast<int>(kept.size());
   f.n = n, f.p = p, f.q = q, f.df = n - q - 1;
-  f.moving = in.method == 2 && !opt.fixed_weights;
+  f.moving = in.method == ordination_method::cca && !opt.fixed_weights;
   f.w.assign(res.rowweight.begin(), res.rowweight.begin() + n);
   double sw = 0;
   for (int i = 0; i < n; ++i) sw = sw + f.w[i];
@@ -1016,7 +1016,7 @@ permtest_result partial_test(const ordination_input& in, const ordination_result
   }
   term_part f;
   f.n = n, f.p = p, f.q = q + c, f.df = n - q - c - 1;
-  f.moving = in.method == 2 && !opt.fixed_weights;
+  f.moving = in.method == ordination_method::cca && !opt.fixed_weights;
   f.shared = true;
   f.w.assign(res.rowweight.begin(), res.rowweight.begin() + n);
   f.y = res.qbar.data();
@@ -1045,7 +1045,7 @@ permtest_result partial_test(const ordination_input& in, const ordination_result
     return out;
   }
   f.terms.push_back(std::move(t));
-  const double unit = in.method == 2 ? 1.0 : 1.0 / (n - 1.0);
+  const double unit = in.method == ordination_method::cca ? 1.0 : 1.0 / (n - 1.0);
   out.total = f.t * unit;
   if (!run_term_tests(f, opt, unit, "overall", out, out.tests)) return out;
   for (permutation_test& r : out.tests) r.term = -1;

@@ -114,7 +114,7 @@ struct permtest_result {
 // ((T - S) / (n - q - c - 1)) with T the inertia left after the covariables, and each
 // permuted S is that of X after the covariables, the residual that of the whole model.
 //
-// The tests of the analysis `result` of `input` (method 1 RDA or 2 CCA, m > 0), from
+// The tests of the analysis `result` of `input` (RDA or CCA, m > 0), from
 // result.qbar, result.xstd, result.rowweight and result.left_out; result must not be
 // refused. The variables in result.left_out are not used.
 permtest_result permtest(const ordination_input& input, const ordination_result& result,

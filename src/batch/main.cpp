@@ -297,7 +297,7 @@ void load_tables(batch_run& run, std::vector<double>& y, std::vector<double>& x)
 
   // CCA weighs the sites by their share of the table's total.
   std::vector<double> weights;
-  if (o.method == 2 && run.n > 0) {
+  if (o.method == ordination_method::cca && run.n > 0) {
     weights.assign(n, 0.0);
     for (std::size_t j = 0; j < p; ++j)
       for (std::size_t i = 0; i < n; ++i) weights[i] += y[j * n + i];
@@ -496,7 +496,7 @@ void select_terms(batch_run& run, ordination_input& in, std::vector<double>& x, 
   run.m = static_cast<int>(run.engine_columns.size());
   in.m = run.m;
   in.x = x.data();
-  in.compute = run.m > 0 ? o.compute : 3;
+  in.compute = run.m > 0 ? o.compute : analyses_wanted::both;
 }
 
 // One line per test: F to five digits, p to the digits that N + 1 permutations give it.
@@ -505,7 +505,7 @@ std::string test_line(const batch_run& run, const permutation_test& t) {
   std::snprintf(f, sizeof f, "%.5g", t.f);
   const int digits = static_cast<int>(std::to_string(t.permutations).size());
   std::snprintf(p, sizeof p, "%.*f", digits, t.p);
-  const std::string axis = (run.options.method == 1 ? "RDA" : "CCA") + std::to_string(t.axis);
+  const std::string axis = (run.options.method == ordination_method::rda ? "RDA" : "CCA") + std::to_string(t.axis);
   const bilingual& words = t.name == "overall" ? msg::test_overall
                            : t.name == "first"  ? msg::test_first
                            : t.name == "term"   ? msg::test_term
@@ -655,7 +655,7 @@ int run_batch(const batch_options& o) {
   in.y = y.data(), in.ldy = run.n;
   in.x = x.data(), in.ldx = run.n;
   in.method = o.method, in.eigmethod = o.eigmethod;
-  in.compute = run.m > 0 ? o.compute : 3;
+  in.compute = run.m > 0 ? o.compute : analyses_wanted::both;
   in.scaling = o.scaling;
   in.c = static_cast<int>(run.conditions.size());
   in.z = run.z.data(), in.ldz = run.n;
@@ -707,7 +707,7 @@ int run_batch(const batch_options& o) {
   name_analyses(run);
   if (!run.conditions.empty()) {
     // A partial analysis: no R2 (its adjustment is not that of the whole model).
-  } else if (o.method == 1) {
+  } else if (o.method == ordination_method::rda) {
     rda_r_squared(run);
   } else if (run.result.has_canonical && !run.used.empty()) {
     // The adjusted R2 of CCA comes from permuted data: those of the overall test, or
@@ -739,7 +739,7 @@ int run_batch(const batch_options& o) {
   files[4].stream = [&](text_sink& out) { write_summary_json(run, out); };
   if (run.tested) files[plan.tests].make = [&] { return tests_csv(run); };
   else files[plan.tests].remove = true;
-  const bool centroids = !run.factors.empty() && run.m > 0 && o.compute != 2;
+  const bool centroids = !run.factors.empty() && run.m > 0 && o.compute != analyses_wanted::residuals;
   if (centroids) files[plan.centroids].make = [&] { return centroids_csv(run); };
   else files[plan.centroids].remove = true;
   // The figures: the biplot of two axes, the scree plot, the tests' null distributions.
@@ -769,8 +769,8 @@ int run_batch(const batch_options& o) {
       std::snprintf(r2, sizeof r2, "%.6g", run.r2);
       if (std::isfinite(run.r2_adjusted)) std::snprintf(adjusted, sizeof adjusted, "%.6g", run.r2_adjusted);
       else std::snprintf(adjusted, sizeof adjusted, "NA");
-      const std::string method = o.method == 1 ? "RDA" : "CCA";
-      if (o.method == 1 || run.r2_permutations == 0)
+      const std::string method = o.method == ordination_method::rda ? "RDA" : "CCA";
+      if (o.method == ordination_method::rda || run.r2_permutations == 0)
         say_out(say(msg::r_squared, lang, {method, r2, adjusted}));
       else
         say_out(say(msg::r_squared_cca, lang,

@@ -92,7 +92,37 @@ void ask(const bilingual (&lines)[N], int lang, int& v, int lo, int hi) {
 }
 
 
+// The menus' numbers as the analysis's choices.
+ordination_method method_of(int answer) {
+  return answer == 1 ? ordination_method::rda : ordination_method::cca;
+}
+
 }  // namespace
+
+printed_matrices printed_at(int level) {
+  printed_matrices print;
+  print.prepared = level == 1 || level == 4;
+  print.regression = level == 2 || level == 4;
+  print.eigenvectors = level >= 3;
+  return print;
+}
+
+run_settings settings_of(const options& o) {
+  run_settings s;
+  s.lang = o.lang;
+  s.iout = o.iout;
+  s.method = method_of(o.method);
+  s.eigmethod = o.eigmethod == 1 ? eigen_route::householder_ql : eigen_route::svd;
+  // Without explanatory variables the question is not asked: both, as without a choice.
+  s.compute = o.compute == 1   ? analyses_wanted::canonical
+              : o.compute == 2 ? analyses_wanted::residuals
+                               : analyses_wanted::both;
+  s.print = printed_at(o.printlevel);
+  s.scaling = o.scaling == 1 ? scaling_type::sites : scaling_type::species;
+  s.maxcanon = o.maxcanon;
+  s.maxnoncanon = o.maxnoncanon;
+  return s;
+}
 
 void dialogue(options& o, int& n, int& p, int& m, workspace& w) {
   // Language: three lines, asked again until 1 or 2.
@@ -139,7 +169,7 @@ void dialogue(options& o, int& n, int& p, int& m, workspace& w) {
   ask(method_menu, lang, o.method, 1, 2);
   if (iout == unit_screen) empty_line(iout);
 
-  axis_counts(o.method, n, p, m, o.maxcanon, o.maxnoncanon);
+  axis_counts(method_of(o.method), n, p, m, o.maxcanon, o.maxnoncanon);
   report_axis_counts(iout, lang, o.maxcanon, o.maxnoncanon);
   if (iout == unit_report) empty_line(iout);
 

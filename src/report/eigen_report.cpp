@@ -27,12 +27,12 @@ void heading(int iout, const bilingual& text, int lang) {
 
 }  // namespace
 
-void eigen_report(int iout, int lang, int method, int kind, int positive, int naxes,
+void eigen_report(int iout, int lang, ordination_method method, axis_kind kind, int positive, int naxes,
                   const double* eigval, const double* cumulative, double total, double eigsum) {
   if (positive > 0) {
-    const bool pca = method == 1;
+    const bool pca = method == ordination_method::rda;
     row_writer row;
-    heading(iout, kind == 1 ? canonical_values : noncanonical_values, lang);
+    heading(iout, kind == axis_kind::canonical ? canonical_values : noncanonical_values, lang);
     for (int i = 0; i < naxes; ++i) row.add(eigval[i]);
     row.write(iout);
 
@@ -44,13 +44,13 @@ void eigen_report(int iout, int lang, int method, int kind, int positive, int na
     for (int i = 0; i < naxes; ++i) row.add(100 * cumulative[i] / total);
     row.write(iout);
 
-    if (kind == 1) {
+    if (kind == axis_kind::canonical) {
       heading(iout, cumulative_canonical, lang);
       for (int i = 0; i < naxes; ++i) row.add(100 * cumulative[i] / eigsum);
       row.write(iout);
     }
   }
-  fixed_line(iout, {nl(), lit(pick(kind == 1 ? sum_canonical : sum_noncanonical, lang)),
+  fixed_line(iout, {nl(), lit(pick(kind == axis_kind::canonical ? sum_canonical : sum_noncanonical, lang)),
                     dfield(10, 5)},
              {eigsum});
   empty_line(iout);

@@ -43,7 +43,7 @@ void report_axis_counts(int iout, int lang, int maxcanon, int maxnoncanon) {
 namespace {
 
 // The opening's lines up to the analysis: banner, data summary, largest numbers of axes.
-void opening(int iout, int lang, int method, const std::string& data_name, int n, int p, int m) {
+void opening(int iout, int lang, ordination_method method, const std::string& data_name, int n, int p, int m) {
   report_banner(iout, lang);
   report_data_summary(iout, lang, data_name, n, p, m);
   empty_line(iout);  // after the data file on a file, after the method on the screen
@@ -67,8 +67,9 @@ void report_whole_run(const std::string& data_name, run_settings s, int n, int p
   report_run(s, n, p, m, w);
 }
 
-void report_result(int iout, int lang, int method, int scaling, const std::string& data_name,
-                   int n, int p, int m, const ordination_result& r) {
+void report_result(int iout, int lang, ordination_method method, scaling_type scaling,
+                   const std::string& data_name, int n, int p, int m,
+                   const ordination_result& r) {
   opening(iout, lang, method, data_name, n, p, m);
   report_analyses(iout, lang, method, scaling, n, p, m, r);
 }

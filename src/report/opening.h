@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "analysis/settings.h"
+
 // The banner: the program's title and its author.
 void report_banner(int iout, int lang);
 // The data file's name (as typed, blanks included) and its counts.
@@ -23,5 +25,6 @@ void report_whole_run(const std::string& data_name, run_settings s, int n, int p
 // ordinate() returned it, with the largest numbers of axes of the console program):
 // the same bytes, with nothing computed again. data_name as for report_whole_run.
 struct ordination_result;
-void report_result(int iout, int lang, int method, int scaling, const std::string& data_name,
-                   int n, int p, int m, const ordination_result& r);
+void report_result(int iout, int lang, ordination_method method, scaling_type scaling,
+                   const std::string& data_name, int n, int p, int m,
+                   const ordination_result& r);

@@ -11,12 +11,12 @@
 // The options of a run, as the dialogue sets them.
 struct run_settings {
   int lang = 2;        // 1 French, 2 English
-  int iout = 6;        // report channel: 6 screen, 7 file
-  int method = 1;      // 1 RDA/PCA, 2 CCA/CA
-  int eigmethod = 1;   // 1 Householder, 2 SVD
-  int compute = 3;     // with m > 0: 1 canonical, 2 residuals, 3 both
-  int printlevel = 0;  // 0 to 4
-  int scaling = 1;     // 1 or 2
+  int iout = 6;        // report channel: the screen (6) or the report file (7)
+  ordination_method method = ordination_method::rda;
+  eigen_route eigmethod = eigen_route::householder_ql;
+  analyses_wanted compute = analyses_wanted::both;  // with m > 0
+  printed_matrices print;                           // none
+  scaling_type scaling = scaling_type::sites;
   int maxcanon = 0;    // largest number of canonical eigenvalues
   int maxnoncanon = 0; // largest number of non-canonical eigenvalues
 };
@@ -26,10 +26,10 @@ struct run_settings {
 void report_run(run_settings s, int n, int p, int m, workspace& w);
 
 // The lines report_run writes at print level 0 for the analysis whose result is r (y of
-// n x p, x of n x m, method 1 RDA / PCA or 2 CCA / CA, the scaling r was computed with):
+// n x p, x of n x m, the method and the scaling r was computed with):
 // the total line, the explanatory variables left out, then for each analysis run its
 // banner, eigenvalue report and score report. The intermediate matrices of the higher
 // print levels are not part of a result. r must hold the engine's scores as computed
 // (not turned or rescaled since).
-void report_analyses(int iout, int lang, int method, int scaling, int n, int p, int m,
-                     const ordination_result& r);
+void report_analyses(int iout, int lang, ordination_method method, scaling_type scaling, int n,
+                     int p, int m, const ordination_result& r);

@@ -19,6 +19,7 @@
 #include "support/recording_policy.h"
 #include "support/run_program.h"
 #include "support/test_support.h"
+#include "support/menu_numbers.h"
 
 namespace {
 
@@ -585,7 +586,7 @@ TEST(eigen, a_decomposition_that_does_not_converge_stops_pauses_or_is_a_fault) {
       };
       const auto call = [&](analysed& a, kernel_failures how) {
         int positive = 0;
-        return eigen(a.n, a.p, eigmethod, 1, a.order.data(), a.naxes, positive, a.d.data(), ld,
+        return eigen(a.n, a.p, route_no(eigmethod), ordination_method::rda, a.order.data(), a.naxes, positive, a.d.data(), ld,
                      a.eigval.data(), a.sqrtval.data(), a.u.data(), ld, a.ul.data(), ld,
                      a.offdiag.data(), a.z.data(), ld, a.work.data(), a.eigsum, how);
       };

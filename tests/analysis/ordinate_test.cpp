@@ -20,6 +20,7 @@
 #include "analysis/workspace.h"
 #include "support/fixture_table.h"
 #include "support/test_support.h"
+#include "support/menu_numbers.h"
 
 namespace {
 
@@ -47,10 +48,10 @@ ordination_input input_of(const columns& c, int method, int eigmethod, int compu
   in.ldy = c.n;
   in.x = c.x.data();
   in.ldx = c.n;
-  in.method = method;
-  in.eigmethod = eigmethod;
-  in.compute = compute;
-  in.scaling = scaling;
+  in.method = method_no(method);
+  in.eigmethod = route_no(eigmethod);
+  in.compute = compute_no(compute);
+  in.scaling = scaling_no(scaling);
   return in;
 }
 
@@ -188,7 +189,7 @@ TEST(ordinate, refused_data_come_back_as_faults) {
     in.ldy = t.n;
     in.x = t.x.data();
     in.ldx = t.n;
-    in.method = t.method;
+    in.method = method_no(t.method);
     const ordination_result r = ordinate(in);
     EXPECT_EQ(r.refused.kind, t.kind) << t.what;
     EXPECT_EQ(r.refused.object, t.object) << t.what;
@@ -356,13 +357,13 @@ TEST(ordinate, arrays_shaped_to_the_data_give_the_bits_of_a_workspace_at_capacit
 
           for (int j = 0; j < p; ++j) std::copy_n(&c.y[j * n], n, w.y + j * capacity);
           for (int k = 0; k < m; ++k) std::copy_n(&c.x[k * n], n, w.x + k * capacity);
-          ASSERT_FALSE(prepare(method, n, p, m, w)) << what;
+          ASSERT_FALSE(prepare(method_no(method), n, p, m, w)) << what;
           expect_same_bits(r.qbar, w.qbar, n, p, capacity, what + ": Q-bar");
           std::vector<int> left_out;
           const int kept =
               regression_leaving_out(n, p, m, w, left_out, [](const std::vector<int>&) {});
           int maxcanon = 0, maxnoncanon = 0;
-          axis_counts(method, n, p, m, maxcanon, maxnoncanon);
+          axis_counts(method_no(method), n, p, m, maxcanon, maxnoncanon);
           const axis_set* sets[] = {&r.canonical, &r.residual};
           for (int kind : {1, 2}) {
             if (kind == 1 && kept == 0) continue;
@@ -370,7 +371,8 @@ TEST(ordinate, arrays_shaped_to_the_data_give_the_bits_of_a_workspace_at_capacit
             const std::string which = what + (kind == 1 ? ", canonical" : ", residual");
             int naxes = kind == 1 ? maxcanon : maxnoncanon, positive = 0;
             const double* analysed = kind == 1 ? w.yhat : w.yres;
-            ASSERT_FALSE(analyse(method, eigmethod, scaling, kind, n, p, analysed, naxes,
+            ASSERT_FALSE(analyse(method_no(method), route_no(eigmethod), scaling_no(scaling),
+                                 kind_no(kind), n, p, analysed, naxes,
                                  positive, w, kernel_failures::through_policy))
                 << which;
             ASSERT_EQ(a.naxes, naxes) << which;

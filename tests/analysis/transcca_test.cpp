@@ -12,6 +12,7 @@
 
 #include "analysis/prep_checks.h"
 #include "report/prep_report.h"
+#include "console/dialogue.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ fault prepare(workspace& w, int n, int p, int m, int printlevel = 0, int lang = 
   const fault f = transcca(n, p, m, w.y, mdim, w.qbar, mdim, w.x, mdim, w.rowsum, w.rowweight,
                            w.colweight, w.grandtotal, w.total, w.colsum, w.colsumsq, w.colmean,
                            w.colsd);
-  if (!f) report_cca_matrices(report_channel, lang, printlevel, n, p, m, mdim, w.qbar, w.x);
+  if (!f) report_cca_matrices(report_channel, lang, printed_at(printlevel), n, p, m, mdim, w.qbar, w.x);
   return f;
 }
 

@@ -12,6 +12,7 @@
 #include "analysis/prep_checks.h"
 #include "report/prep_report.h"
 #include "support/run_program.h"
+#include "console/dialogue.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ using prep_checks::mdim;
 fault prepare(workspace& w, int n, int p, int m, int printlevel = 0, int lang = 2) {
   const fault f = transrda(n, p, m, w.y, mdim, w.x, mdim, w.total, w.colsum, w.colsumsq,
                            w.colmean, w.colsd);
-  if (!f) report_rda_matrices(report_channel, lang, printlevel, n, p, m, mdim, w.y, w.x);
+  if (!f) report_rda_matrices(report_channel, lang, printed_at(printlevel), n, p, m, mdim, w.y, w.x);
   return f;
 }
 

@@ -19,6 +19,8 @@
 #include "support/recording_policy.h"
 #include "support/test_support.h"
 #include "textio/channels.h"
+#include "support/menu_numbers.h"
+#include "console/dialogue.h"
 
 namespace {
 
@@ -59,14 +61,15 @@ std::string as_computed(const model::table& t, int m, const choice& c) {
     for (int j = 0; j < t.p; ++j) w.y[j * w.ld + i] = t.y[i][j];
     for (int k = 0; k < m; ++k) w.x[k * w.ld + i] = t.x[i][k];
   }
-  run_settings s;
-  s.lang = c.lang;
-  s.iout = 7;
-  s.method = c.method;
-  s.eigmethod = c.eigmethod;
-  s.compute = m > 0 ? c.compute : 3;
-  s.printlevel = 0;
-  s.scaling = c.scaling;
+  options o;
+  o.lang = c.lang;
+  o.iout = 7;
+  o.method = c.method;
+  o.eigmethod = c.eigmethod;
+  o.compute = m > 0 ? c.compute : 3;
+  o.printlevel = 0;
+  o.scaling = c.scaling;
+  const run_settings s = settings_of(o);
   recording_policy pauses;  // the pause over collinear variables goes on
   const std::string text = report_of([&] { report_whole_run(padded_name(), s, t.n, t.p, m, w); });
   workspace_free(w);
@@ -83,12 +86,12 @@ std::string from_result(const model::table& t, int m, const choice& c) {
   in.n = t.n, in.p = t.p, in.m = m;
   in.y = y.data(), in.ldy = t.n;
   in.x = x.data(), in.ldx = t.n;
-  in.method = c.method, in.eigmethod = c.eigmethod;
-  in.compute = m > 0 ? c.compute : 3;
-  in.scaling = c.scaling;
+  in.method = method_no(c.method), in.eigmethod = route_no(c.eigmethod);
+  in.compute = compute_no(m > 0 ? c.compute : 3);
+  in.scaling = scaling_no(c.scaling);
   const ordination_result r = ordinate(in);
   EXPECT_EQ(r.refused.kind, fault_kind::none);
-  return report_of([&] { report_result(7, c.lang, c.method, c.scaling, padded_name(), t.n, t.p, m, r); });
+  return report_of([&] { report_result(7, c.lang, in.method, in.scaling, padded_name(), t.n, t.p, m, r); });
 }
 
 // Counts between 0 and 9 drawn from a fixed sequence, every row and column of Y holding

@@ -14,6 +14,7 @@
 #include "support/run_program.h"
 #include "support/test_support.h"
 #include "textio/channels.h"
+#include "console/dialogue.h"
 
 namespace {
 
@@ -57,15 +58,15 @@ TEST(report_whole_run, equals_the_console_report_file) {
                                 "\n";
     const run_result r = run_program("whole_run", answers, {{"data.txt", data}}, "report.txt");
     ASSERT_EQ(r.status, 0) << r.err;
-    run_settings s;
-    s.lang = c.lang;
-    s.iout = 7;
-    s.method = c.method;
-    s.eigmethod = c.eigmethod;
-    s.compute = c.compute;
-    s.printlevel = c.printlevel;
-    s.scaling = c.scaling;
-    EXPECT_EQ(whole_run(t, s, "data.txt"), r.report) << answers;
+    options o;
+    o.lang = c.lang;
+    o.iout = 7;
+    o.method = c.method;
+    o.eigmethod = c.eigmethod;
+    o.compute = c.compute;
+    o.printlevel = c.printlevel;
+    o.scaling = c.scaling;
+    EXPECT_EQ(whole_run(t, settings_of(o), "data.txt"), r.report) << answers;
   }
 }
 
