@@ -1,7 +1,7 @@
-// A whole analysis in a workspace shaped to the data (each matrix as large as what it
-// holds, with its rows as leading dimension): the steps of the console program's run,
-// in its order, with the results copied out of the workspace after each analysis (the
-// next one reuses its arrays).
+// The steps of a whole analysis in a workspace, the observer told of each, the results
+// copied out of the workspace after each analysis (the next one reuses its arrays);
+// ordinate() runs them in a workspace shaped to the data (each matrix as large as what it
+// holds, with its rows as leading dimension).
 #include "analysis/ordinate.h"
 
 #include <algorithm>
@@ -44,11 +44,11 @@ std::vector<double> first(const double* v, int count) {
 
 // One analysis of a (yhat or yres): eigenanalysis and scaling, its results copied out.
 fault analyse_into(const ordination_input& in, axis_kind kind, int maxaxes, const double* a,
-                   workspace& w, axis_set& out) {
+                   kernel_failures how, workspace& w, axis_set& out) {
   const int n = in.n, p = in.p, ldn = w.lead(n), ldp = w.lead(p);
   int naxes = maxaxes, positive = 0;
-  const fault f = analyse(in.method, in.eigmethod, in.scaling, kind, n, p, a, naxes, positive, w,
-                          kernel_failures::as_faults);
+  const fault f =
+      analyse(in.method, in.eigmethod, in.scaling, kind, n, p, a, naxes, positive, w, how);
   if (f) return f;
   if (naxes < 0) naxes = 0;
   out.kind = kind;
@@ -83,29 +83,18 @@ fault analyse_into(const ordination_input& in, axis_kind kind, int maxaxes, cons
   return {};
 }
 
-// The analysis into r, up to its end or its first fault.
-void run(const ordination_input& in, ordination_result& r) {
+// The steps, up to the end or the first fault (returned).
+fault steps(workspace& w, const ordination_input& in, ordination_observer& observer,
+            ordination_result& r) {
   const int n = in.n, p = in.p, m = in.m;
-  // The analysed matrix is computed where the result keeps it.
-  r.qbar.assign(static_cast<std::size_t>(n) * p, 0.0);
-  owned_workspace own(n, p, m, in.eigmethod, r.qbar.data());
-  if (!own.had) {
-    r.refused.kind = fault_kind::out_of_memory;
-    return;
-  }
-  workspace& w = own.w;
   const int ld = w.lead(n);
-  for (int j = 0; j < p; ++j)
-    std::copy_n(in.y + static_cast<std::size_t>(j) * in.ldy, n, w.y + static_cast<std::size_t>(j) * ld);
-  for (int k = 0; k < m; ++k)
-    std::copy_n(in.x + static_cast<std::size_t>(k) * in.ldx, n, w.x + static_cast<std::size_t>(k) * ld);
-
-  r.refused = prepare(in.method, n, p, m, w);
-  if (r.refused) {
-    r.qbar = {};
-    return;
-  }
+  const kernel_failures how = observer.failures();
   const bool rda = in.method == ordination_method::rda;
+
+  if (const fault f = prepare(in.method, n, p, m, w)) {
+    r.qbar = {};
+    return f;
+  }
   if (rda)
     r.total_ss = w.total_ss;
   else
@@ -114,16 +103,23 @@ void run(const ordination_input& in, ordination_result& r) {
   r.rowweight = first(w.rowweight, n);
   if (in.c > 0) {
     double ss = 0;
-    r.refused = partial_out(n, p, m, in.c, in.z, in.ldz, w.rowweight, w.qbar, n, w.x, ld, ss);
-    if (r.refused) return;
+    if (const fault f =
+            partial_out(n, p, m, in.c, in.z, in.ldz, w.rowweight, w.qbar, ld, w.x, ld, ss))
+      return f;
     r.conditional = rda ? ss / (n - 1.0) : ss;
   }
+  // The analysed matrix, unless it was computed where the result keeps it.
+  if (r.qbar.data() != w.qbar) r.qbar = block(w.qbar, n, p, ld);
   r.xstd = block(w.x, n, m, ld);
+  observer.prepared(w, r);
 
   // Collinear explanatory variables are left out, as peers do, and named in the result.
   int kept = 0;
-  r.refused = regression_leaving_out_try(n, p, m, w, r.left_out, kept);
-  if (r.refused) return;
+  if (const fault f = regression_leaving_out(
+          n, p, m, w, r.left_out, kept,
+          [&](const std::vector<int>& found) { return observer.collinear(found); }, how))
+    return f;
+  observer.regressed(w, r, kept);
 
   int maxcanon = 0, maxnoncanon = 0;
   axis_counts(in.method, n, p, m, maxcanon, maxnoncanon);
@@ -131,18 +127,30 @@ void run(const ordination_input& in, ordination_result& r) {
   if (in.maxnoncanon >= 0) maxnoncanon = in.maxnoncanon;
   maxcanon = std::min(maxcanon, kept);  // as many canonical axes as variables kept, at most
   if (kept > 0 && wants_canonical(in.compute)) {
-    r.refused = analyse_into(in, axis_kind::canonical, maxcanon, w.yhat, w, r.canonical);
-    if (r.refused) return;
+    observer.analysis_starting(axis_kind::canonical, kept);
+    if (const fault f =
+            analyse_into(in, axis_kind::canonical, maxcanon, w.yhat, how, w, r.canonical))
+      return f;
     r.has_canonical = true;
+    observer.analysis_done(w, r.canonical);
   }
   if (kept == 0 || wants_residuals(in.compute)) {
-    r.refused = analyse_into(in, axis_kind::residual, maxnoncanon, w.yres, w, r.residual);
-    if (r.refused) return;
+    observer.analysis_starting(axis_kind::residual, kept);
+    if (const fault f =
+            analyse_into(in, axis_kind::residual, maxnoncanon, w.yres, how, w, r.residual))
+      return f;
     r.has_residual = true;
+    observer.analysis_done(w, r.residual);
   }
+  return {};
 }
 
 }  // namespace
+
+void ordinate_steps(workspace& w, const ordination_input& in, ordination_observer& observer,
+                    ordination_result& r) {
+  r.refused = steps(w, in, observer, r);
+}
 
 ordination_result ordinate(const ordination_input& in) {
   ordination_result r;
@@ -153,7 +161,25 @@ ordination_result ordinate(const ordination_input& in) {
   // Memory that cannot be had, for the workspace or for the copies of the results (or a
   // kernel's scratch), ends the analysis with a fault and no partial result.
   try {
-    run(in, r);
+    const int n = in.n, p = in.p, m = in.m;
+    // The analysed matrix is computed where the result keeps it.
+    r.qbar.assign(static_cast<std::size_t>(n) * p, 0.0);
+    owned_workspace own(n, p, m, in.eigmethod, r.qbar.data());
+    if (!own.had) {
+      r = ordination_result{};
+      r.refused.kind = fault_kind::out_of_memory;
+      return r;
+    }
+    workspace& w = own.w;
+    const int ld = w.lead(n);
+    for (int j = 0; j < p; ++j)
+      std::copy_n(in.y + static_cast<std::size_t>(j) * in.ldy, n,
+                  w.y + static_cast<std::size_t>(j) * ld);
+    for (int k = 0; k < m; ++k)
+      std::copy_n(in.x + static_cast<std::size_t>(k) * in.ldx, n,
+                  w.x + static_cast<std::size_t>(k) * ld);
+    ordination_observer quiet;
+    ordinate_steps(w, in, quiet, r);
   } catch (const std::bad_alloc&) {
     r = ordination_result{};
     r.refused.kind = fault_kind::out_of_memory;

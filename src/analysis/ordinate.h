@@ -1,14 +1,15 @@
-// One whole analysis as a function of its data: the preparation, the regression, the
-// eigenanalyses and the scalings, run in the same order and with the same kernels as
-// the console program, so that every figure equals the console program's to the bit.
-// Arrays are sized to the data; nothing is written anywhere. Reentrant: two calls may
-// run at once in two threads.
+// One whole analysis as a function of its data: the preparation, the partial-out of the
+// covariables, the regression, the eigenanalyses and the scalings, written once for
+// every front end. The console program runs the steps in its own workspace and reports
+// each as it completes (an observer); ordinate() runs them in arrays sized to the data
+// and writes nothing anywhere. Reentrant: two calls may run at once in two threads.
 #pragma once
 
 #include <vector>
 
 #include "analysis/fault.h"
 #include "analysis/settings.h"
+#include "analysis/workspace.h"
 
 struct ordination_input {
   int n = 0, p = 0, m = 0;
@@ -74,6 +75,41 @@ struct ordination_result {
   bool has_canonical = false, has_residual = false;
   axis_set canonical, residual;  // residual: the residual analysis, or the PCA / CA
 };
+
+// What a front end is told of the steps of an analysis as each completes, and what it
+// decides on the way. Every member has a default: nothing said, go on, kernels that fail
+// come back as faults.
+class ordination_observer {
+ public:
+  virtual ~ordination_observer() = default;
+  // How the kernels meet a failure (see kernel_failures), and the regression an X'DX it
+  // cannot invert with no variable to blame (see regression_leaving_out).
+  virtual kernel_failures failures() const { return kernel_failures::as_faults; }
+  // The preparation is done, the covariables partialled out: the workspace holds the
+  // centred Y (y, RDA / PCA) or Q-bar (qbar), the standardised X and the weights; the
+  // result the totals.
+  virtual void prepared(const workspace&, const ordination_result&) {}
+  // Explanatory variables found to be linear combinations of the others (numbers from 1
+  // in X): true leaves them out and goes on, false ends the run (singular_matrix).
+  virtual bool collinear(const std::vector<int>&) { return true; }
+  // The regression is done: the result's left_out names the variables left out, `kept`
+  // remain; the workspace holds the fitted values (yhat) and the residuals (yres).
+  virtual void regressed(const workspace&, const ordination_result&, int /*kept*/) {}
+  // An analysis begins: the canonical one, or the residual one (the analysis of the
+  // residuals when kept > 0, else the PCA or the CA of the table).
+  virtual void analysis_starting(axis_kind, int /*kept*/) {}
+  // The analysis is done and scaled, its results in the axis set; the workspace holds
+  // its matrices (the eigenvectors u at eigenvector_lead, U-hat in uhat) until the next.
+  virtual void analysis_done(const workspace&, const axis_set&) {}
+};
+
+// The steps of the analysis of `in` in w, y and x already in w.y and w.x (n rows at
+// w.lead(n)); in.y and in.x are not read. The result is filled as the steps go (r.qbar
+// is not copied when it is the storage of w.qbar), up to the end or the first fault,
+// which is also in r.refused; the observer is told of each step. Memory for the copies
+// of the results that cannot be had throws std::bad_alloc.
+void ordinate_steps(workspace& w, const ordination_input& in, ordination_observer& observer,
+                    ordination_result& r);
 
 // Runs the analysis. Refused data, memory that cannot be had and a kernel that fails
 // (a decomposition that does not converge, an inversion that cannot be made) come back

@@ -55,8 +55,8 @@ void opening(int iout, int lang, ordination_method method, const std::string& da
 
 }  // namespace
 
-void report_whole_run(const std::string& data_name, run_settings s, int n, int p, int m,
-                      workspace& w) {
+fault report_whole_run(const std::string& data_name, run_settings s, int n, int p, int m,
+                       workspace& w) {
   const int iout = s.iout;
   report_banner(iout, s.lang);
   report_data_summary(iout, s.lang, data_name, n, p, m);
@@ -64,7 +64,10 @@ void report_whole_run(const std::string& data_name, run_settings s, int n, int p
   axis_counts(s.method, n, p, m, s.maxcanon, s.maxnoncanon);
   report_axis_counts(iout, s.lang, s.maxcanon, s.maxnoncanon);
   empty_line(iout);  // after the counts on a file, after the scaling on the screen
-  report_run(s, n, p, m, w);
+  report_observer observer(s, n, p, m);
+  ordination_result r;
+  ordinate_steps(w, run_input(s, n, p, m), observer, r);
+  return r.refused;
 }
 
 void report_result(int iout, int lang, ordination_method method, scaling_type scaling,

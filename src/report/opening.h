@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "analysis/fault.h"
 #include "analysis/settings.h"
 
 // The banner: the program's title and its author.
@@ -14,12 +15,13 @@ void report_data_summary(int iout, int lang, const std::string& name, int n, int
 void report_axis_counts(int iout, int lang, int maxcanon, int maxnoncanon);
 
 // The report file of a run without a dialogue, as the console program writes it after
-// these answers: banner, data summary, axis counts, then the analysis (report_run).
-// The report channel 7 must be open and released.
+// these answers: banner, data summary, axis counts, then the analysis of y and x in w
+// reported as it goes (report_observer). The report channel 7 must be open and
+// released. Returns the fault that ended the analysis, whose message is not written.
 struct run_settings;
 struct workspace;
-void report_whole_run(const std::string& data_name, run_settings s, int n, int p, int m,
-                      workspace& w);
+fault report_whole_run(const std::string& data_name, run_settings s, int n, int p, int m,
+                       workspace& w);
 
 // The same report at print level 0 written from the engine's result of that run (r, as
 // ordinate() returned it, with the largest numbers of axes of the console program):

@@ -16,7 +16,7 @@
 #include "textio/channels.h"
 #include "analysis/eigen.h"
 #include "report/eigen_report.h"
-#include "report/faults.h"
+#include "console/run.h"
 #include "support/test_support.h"
 #include "support/menu_numbers.h"
 

@@ -360,8 +360,10 @@ TEST(ordinate, arrays_shaped_to_the_data_give_the_bits_of_a_workspace_at_capacit
           ASSERT_FALSE(prepare(method_no(method), n, p, m, w)) << what;
           expect_same_bits(r.qbar, w.qbar, n, p, capacity, what + ": Q-bar");
           std::vector<int> left_out;
-          const int kept =
-              regression_leaving_out(n, p, m, w, left_out, [](const std::vector<int>&) {});
+          int kept = 0;
+          ASSERT_FALSE(regression_leaving_out(n, p, m, w, left_out, kept,
+                                              [](const std::vector<int>&) { return true; },
+                                              kernel_failures::through_policy));
           int maxcanon = 0, maxnoncanon = 0;
           axis_counts(method_no(method), n, p, m, maxcanon, maxnoncanon);
           const axis_set* sets[] = {&r.canonical, &r.residual};
