@@ -42,44 +42,73 @@ std::vector<double> first(const double* v, int count) {
   return std::vector<double>(v, v + (count > 0 ? count : 0));
 }
 
-// One analysis of a (yhat or yres): eigenanalysis and scaling, its results copied out.
+const double* data_or_null(const std::vector<double>& v) { return v.empty() ? nullptr : v.data(); }
+
+// Where the workspace holds the results of the analysis of a kind just computed.
+axis_view view_of_workspace(const workspace& w, const ordination_input& in, axis_kind kind,
+                            int naxes, int positive) {
+  const int n = in.n, p = in.p;
+  const bool canonical = kind == axis_kind::canonical;
+  axis_view v;
+  v.kind = kind;
+  v.naxes = naxes;
+  v.positive = positive;
+  v.eigsum = w.eigsum;
+  v.eigval = w.eigval;
+  v.cumulative = w.work;
+  v.ldsites = w.lead(n);
+  if (in.method == ordination_method::rda) {
+    v.species = w.u;
+    v.ldspecies = eigenvector_lead(w, in.eigmethod, n, p);
+    v.sums_of_squares = w.sumsq;
+    v.lengths = w.lengths;
+    v.sites = canonical ? w.f : w.z;
+    v.site_variances = canonical ? w.fvariances : w.zvariances;
+    if (canonical) {
+      v.sites_lc = w.z;
+      v.lc_variances = w.zvariances;
+    }
+  } else {
+    v.species = w.f;
+    v.ldspecies = w.lead(p);
+    v.sites = canonical ? w.inverse : w.z;
+    if (canonical) v.sites_lc = w.z;
+  }
+  return v;
+}
+
+std::vector<double> copy(const double* v, int count) { return v ? first(v, count) : std::vector<double>{}; }
+
+// The arrays of a view copied into an axis set of n x p data.
+void copy_out(const axis_view& v, int n, int p, axis_set& out) {
+  const int k = v.naxes;
+  out.eigval = copy(v.eigval, k);
+  out.cumulative = copy(v.cumulative, k);
+  out.species = block(v.species, p, k, v.ldspecies);
+  out.sites = block(v.sites, n, k, v.ldsites);
+  if (v.sites_lc) out.sites_lc = block(v.sites_lc, n, k, v.ldsites);
+  out.sums_of_squares = copy(v.sums_of_squares, k);
+  out.lengths = copy(v.lengths, k);
+  out.site_variances = copy(v.site_variances, k);
+  out.lc_variances = copy(v.lc_variances, k);
+}
+
+// One analysis of a (yhat or yres): eigenanalysis and scaling; the observer is told of
+// it, and its results are copied out when the result keeps its arrays.
 fault analyse_into(const ordination_input& in, axis_kind kind, int maxaxes, const double* a,
-                   kernel_failures how, workspace& w, axis_set& out) {
-  const int n = in.n, p = in.p, ldn = w.lead(n), ldp = w.lead(p);
+                   ordination_observer& observer, workspace& w, axis_set& out) {
   int naxes = maxaxes, positive = 0;
-  const fault f =
-      analyse(in.method, in.eigmethod, in.scaling, kind, n, p, a, naxes, positive, w, how);
+  const fault f = analyse(in.method, in.eigmethod, in.scaling, kind, in.n, in.p, a, naxes,
+                          positive, w, observer.failures());
   if (f) return f;
   if (naxes < 0) naxes = 0;
   out.kind = kind;
   out.naxes = naxes;
   out.positive = positive;
-  out.eigval = first(w.eigval, naxes);
-  out.cumulative = first(w.work, naxes);
   out.eigsum = w.eigsum;
-  const bool canonical = kind == axis_kind::canonical;
-  if (in.method == ordination_method::rda) {
-    out.species = block(w.u, p, naxes, eigenvector_lead(w, in.eigmethod, n, p));
-    out.sums_of_squares = first(w.sumsq, naxes);
-    out.lengths = first(w.lengths, naxes);
-    if (canonical) {
-      out.sites = block(w.f, n, naxes, ldn);
-      out.site_variances = first(w.fvariances, naxes);
-      out.sites_lc = block(w.z, n, naxes, ldn);
-      out.lc_variances = first(w.zvariances, naxes);
-    } else {
-      out.sites = block(w.z, n, naxes, ldn);
-      out.site_variances = first(w.zvariances, naxes);
-    }
-  } else {
-    out.species = block(w.f, p, naxes, ldp);
-    if (canonical) {
-      out.sites = block(w.inverse, n, naxes, ldn);
-      out.sites_lc = block(w.z, n, naxes, ldn);
-    } else {
-      out.sites = block(w.z, n, naxes, ldn);
-    }
-  }
+  const axis_view v = view_of_workspace(w, in, kind, naxes, positive);
+  if (observer.keeps_arrays()) copy_out(v, in.n, in.p, out);
+  observer.analysis_done(w, v);
   return {};
 }
 
@@ -109,8 +138,10 @@ fault steps(workspace& w, const ordination_input& in, ordination_observer& obser
     r.conditional = rda ? ss / (n - 1.0) : ss;
   }
   // The analysed matrix, unless it was computed where the result keeps it.
-  if (r.qbar.data() != w.qbar) r.qbar = block(w.qbar, n, p, ld);
-  r.xstd = block(w.x, n, m, ld);
+  if (observer.keeps_arrays()) {
+    if (r.qbar.data() != w.qbar) r.qbar = block(w.qbar, n, p, ld);
+    r.xstd = block(w.x, n, m, ld);
+  }
   observer.prepared(w, r);
 
   // Collinear explanatory variables are left out, as peers do, and named in the result.
@@ -129,23 +160,41 @@ fault steps(workspace& w, const ordination_input& in, ordination_observer& obser
   if (kept > 0 && wants_canonical(in.compute)) {
     observer.analysis_starting(axis_kind::canonical, kept);
     if (const fault f =
-            analyse_into(in, axis_kind::canonical, maxcanon, w.yhat, how, w, r.canonical))
+            analyse_into(in, axis_kind::canonical, maxcanon, w.yhat, observer, w, r.canonical))
       return f;
     r.has_canonical = true;
-    observer.analysis_done(w, r.canonical);
   }
   if (kept == 0 || wants_residuals(in.compute)) {
     observer.analysis_starting(axis_kind::residual, kept);
     if (const fault f =
-            analyse_into(in, axis_kind::residual, maxnoncanon, w.yres, how, w, r.residual))
+            analyse_into(in, axis_kind::residual, maxnoncanon, w.yres, observer, w, r.residual))
       return f;
     r.has_residual = true;
-    observer.analysis_done(w, r.residual);
   }
   return {};
 }
 
 }  // namespace
+
+axis_view view_of(const axis_set& a, int n, int p) {
+  axis_view v;
+  v.kind = a.kind;
+  v.naxes = a.naxes;
+  v.positive = a.positive;
+  v.eigsum = a.eigsum;
+  v.eigval = data_or_null(a.eigval);
+  v.cumulative = data_or_null(a.cumulative);
+  v.species = data_or_null(a.species);
+  v.ldspecies = p > 0 ? p : 1;
+  v.sites = data_or_null(a.sites);
+  v.sites_lc = data_or_null(a.sites_lc);
+  v.ldsites = n > 0 ? n : 1;
+  v.sums_of_squares = data_or_null(a.sums_of_squares);
+  v.lengths = data_or_null(a.lengths);
+  v.site_variances = data_or_null(a.site_variances);
+  v.lc_variances = data_or_null(a.lc_variances);
+  return v;
+}
 
 void ordinate_steps(workspace& w, const ordination_input& in, ordination_observer& observer,
                     ordination_result& r) {

@@ -76,6 +76,31 @@ struct ordination_result {
   axis_set canonical, residual;  // residual: the residual analysis, or the PCA / CA
 };
 
+// An analysis's results where they lie, in an axis_set or in the workspace that computed
+// them: matrices column by column, those of p rows (species) with leading dimension
+// ldspecies, those of n rows (sites) with ldsites. A pointer is null where there is
+// nothing (an analysis without axes, the lc scores of a residual analysis, the check
+// values of CA / CCA).
+struct axis_view {
+  axis_kind kind = axis_kind::residual;
+  int naxes = 0, positive = 0;
+  double eigsum = 0;
+  const double* eigval = nullptr;
+  const double* cumulative = nullptr;
+  const double* species = nullptr;
+  int ldspecies = 1;
+  const double* sites = nullptr;
+  const double* sites_lc = nullptr;
+  int ldsites = 1;
+  const double* sums_of_squares = nullptr;
+  const double* lengths = nullptr;
+  const double* site_variances = nullptr;
+  const double* lc_variances = nullptr;
+};
+
+// The view of an axis set of an analysis of n x p data.
+axis_view view_of(const axis_set& a, int n, int p);
+
 // What a front end is told of the steps of an analysis as each completes, and what it
 // decides on the way. Every member has a default: nothing said, go on, kernels that fail
 // come back as faults.
@@ -85,6 +110,10 @@ class ordination_observer {
   // How the kernels meet a failure (see kernel_failures), and the regression an X'DX it
   // cannot invert with no variable to blame (see regression_leaving_out).
   virtual kernel_failures failures() const { return kernel_failures::as_faults; }
+  // False: the result keeps no array of the workspace's (the analysed matrix, the
+  // standardised X, the scores and eigenvalues of each analysis are left empty; counts,
+  // totals, weights and left_out are kept), the observer reading them as it is told.
+  virtual bool keeps_arrays() const { return true; }
   // The preparation is done, the covariables partialled out: the workspace holds the
   // centred Y (y, RDA / PCA) or Q-bar (qbar), the standardised X and the weights; the
   // result the totals.
@@ -98,9 +127,10 @@ class ordination_observer {
   // An analysis begins: the canonical one, or the residual one (the analysis of the
   // residuals when kept > 0, else the PCA or the CA of the table).
   virtual void analysis_starting(axis_kind, int /*kept*/) {}
-  // The analysis is done and scaled, its results in the axis set; the workspace holds
-  // its matrices (the eigenvectors u at eigenvector_lead, U-hat in uhat) until the next.
-  virtual void analysis_done(const workspace&, const axis_set&) {}
+  // The analysis is done and scaled, its results where the view shows them (in the
+  // workspace, until the next analysis); the workspace also holds the eigenvectors u at
+  // eigenvector_lead and U-hat in uhat.
+  virtual void analysis_done(const workspace&, const axis_view&) {}
 };
 
 // The steps of the analysis of `in` in w, y and x already in w.y and w.x (n rows at

@@ -176,7 +176,7 @@ void dialogue(options& o, int& n, int& p, int& m, workspace& w) {
   ask(eigmethod_menu, lang, o.eigmethod, 1, 2);
   if (m > 0) ask(compute_menu, lang, o.compute, 1, 3);
   ask(printlevel_menu, lang, o.printlevel, 0, 4);
-  if (o.method == 1)
+  if (method_of(o.method) == ordination_method::rda)
     ask(scaling_menu_rda, lang, o.scaling, 1, 2);
   else
     ask(scaling_menu_cca, lang, o.scaling, 1, 2);

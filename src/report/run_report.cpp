@@ -64,27 +64,26 @@ void left_out_lines(int iout, int lang, const std::vector<int>& left_out) {
 }
 
 // The eigenvalue and score reports of one analysis a. The scores of an analysis without
-// axes are empty, yet the layout walks their rows: an array of zeros stands in for them
-// then. u and uhat (CA / CCA: p x naxes and n x naxes, leading dimensions p and n) are
-// printed before the scores when given.
+// axes are absent, yet the layout walks their rows: an array of zeros stands in for them
+// then. u and uhat (CA / CCA: p x naxes and n x naxes, the leading dimensions of a's
+// species and sites) are printed before the scores when given.
 void analysis_report(int iout, int lang, ordination_method method, scaling_type scaling, int n,
-                     int p, double total, const axis_set& a,
-                     const std::vector<double>* u = nullptr,
-                     const std::vector<double>* uhat = nullptr) {
-  eigen_report(iout, lang, method, a.kind, a.positive, a.naxes, a.eigval.data(),
-               a.cumulative.data(), total, a.eigsum);
+                     int p, double total, const axis_view& a, const double* u = nullptr,
+                     const double* uhat = nullptr) {
+  eigen_report(iout, lang, method, a.kind, a.positive, a.naxes, a.eigval, a.cumulative, total,
+               a.eigsum);
   const std::vector<double> none(a.naxes > 0 ? 0 : static_cast<std::size_t>(std::max(n, p)));
-  auto rows = [&](const std::vector<double>& v) { return v.empty() ? none.data() : v.data(); };
+  auto rows = [&](const double* v) { return v ? v : none.data(); };
   const bool canonical = a.kind == axis_kind::canonical;
+  const double* lc = canonical ? a.sites_lc : a.sites;
   if (method == ordination_method::rda)
-    rda_score_report(iout, lang, scaling, a.kind, n, p, a.naxes, p, n, rows(a.species),
-                     rows(a.sites), rows(canonical ? a.sites_lc : a.sites),
-                     a.sums_of_squares.data(), a.lengths.data(), a.site_variances.data(),
-                     canonical ? a.lc_variances.data() : a.site_variances.data());
+    rda_score_report(iout, lang, scaling, a.kind, n, p, a.naxes, a.ldspecies, a.ldsites,
+                     rows(a.species), rows(a.sites), rows(lc), a.sums_of_squares, a.lengths,
+                     a.site_variances, canonical ? a.lc_variances : a.site_variances);
   else
-    cca_score_report(iout, lang, scaling, a.kind, u && uhat, n, p, a.naxes, p, n,
-                     u ? rows(*u) : nullptr, uhat ? rows(*uhat) : nullptr, rows(a.species),
-                     rows(a.sites), rows(canonical ? a.sites_lc : a.sites));
+    cca_score_report(iout, lang, scaling, a.kind, u && uhat, n, p, a.naxes, a.ldspecies,
+                     a.ldsites, u ? rows(u) : nullptr, uhat ? rows(uhat) : nullptr,
+                     rows(a.species), rows(a.sites), rows(lc));
 }
 
 // The rows x cols block of a (leading dimension ld), with leading dimension rows.
@@ -131,14 +130,30 @@ void report_observer::analysis_starting(axis_kind kind, int kept) {
   banner(s_.iout, s_.lang, s_.method, kind, kept);
 }
 
-void report_observer::analysis_done(const workspace& w, const axis_set& a) {
-  if (s_.method == ordination_method::cca && s_.print.eigenvectors) {
-    const std::vector<double> u = block(w.u, p_, a.naxes, eigenvector_lead(w, s_.eigmethod, n_, p_));
-    const std::vector<double> uhat = block(w.uhat, n_, a.naxes, w.lead(n_));
-    analysis_report(s_.iout, s_.lang, s_.method, s_.scaling, n_, p_, total_, a, &u, &uhat);
-  } else {
+void report_observer::analysis_done(const workspace& w, const axis_view& a) {
+  if (s_.method != ordination_method::cca || !s_.print.eigenvectors) {
     analysis_report(s_.iout, s_.lang, s_.method, s_.scaling, n_, p_, total_, a);
+    return;
   }
+  // U and U-hat beside the scores, at the leading dimensions of the scores: as they lie
+  // in a workspace at capacity, else copied.
+  const int ldu = eigenvector_lead(w, s_.eigmethod, n_, p_), lduhat = w.lead(n_);
+  if (ldu == a.ldspecies && lduhat == a.ldsites) {
+    analysis_report(s_.iout, s_.lang, s_.method, s_.scaling, n_, p_, total_, a, w.u, w.uhat);
+    return;
+  }
+  axis_view copied = a;
+  const std::vector<double> u = block(w.u, p_, a.naxes, ldu);
+  const std::vector<double> uhat = block(w.uhat, n_, a.naxes, lduhat);
+  const std::vector<double> species = block(a.species, p_, a.naxes, a.ldspecies);
+  const std::vector<double> sites = block(a.sites, n_, a.naxes, a.ldsites);
+  const std::vector<double> lc = a.sites_lc ? block(a.sites_lc, n_, a.naxes, a.ldsites)
+                                            : std::vector<double>{};
+  copied.species = species.data(), copied.ldspecies = p_;
+  copied.sites = sites.data(), copied.ldsites = n_;
+  copied.sites_lc = a.sites_lc ? lc.data() : nullptr;
+  analysis_report(s_.iout, s_.lang, s_.method, s_.scaling, n_, p_, total_, copied, u.data(),
+                  uhat.data());
 }
 
 std::string collinear_lines(int lang, const std::vector<int>& found) {
@@ -152,10 +167,10 @@ void report_analyses(int iout, int lang, ordination_method method, scaling_type 
   const int kept = m - static_cast<int>(r.left_out.size());
   if (r.has_canonical) {
     banner(iout, lang, method, axis_kind::canonical, kept);
-    analysis_report(iout, lang, method, scaling, n, p, r.total, r.canonical);
+    analysis_report(iout, lang, method, scaling, n, p, r.total, view_of(r.canonical, n, p));
   }
   if (r.has_residual) {
     banner(iout, lang, method, axis_kind::residual, kept);
-    analysis_report(iout, lang, method, scaling, n, p, r.total, r.residual);
+    analysis_report(iout, lang, method, scaling, n, p, r.total, view_of(r.residual, n, p));
   }
 }

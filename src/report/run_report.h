@@ -33,15 +33,17 @@ ordination_input run_input(const run_settings& s, int n, int p, int m);
 // Writes the report of a run to s.iout as the analysis tells of its steps: after the
 // preparation the matrices printed and the total line, after the regression the
 // variables left out and the matrices printed, the banner of each analysis as it
-// begins, its eigenvalue and score reports when done. Collinear variables are left out
-// without a word here; the kernels' failures come back as faults.
+// begins, its eigenvalue and score reports when done, read in the workspace (the result
+// keeps no array). Collinear variables are left out without a word here; the kernels'
+// failures come back as faults.
 class report_observer : public ordination_observer {
  public:
   report_observer(const run_settings& s, int n, int p, int m) : s_(s), n_(n), p_(p), m_(m) {}
+  bool keeps_arrays() const override { return false; }
   void prepared(const workspace& w, const ordination_result& r) override;
   void regressed(const workspace& w, const ordination_result& r, int kept) override;
   void analysis_starting(axis_kind kind, int kept) override;
-  void analysis_done(const workspace& w, const axis_set& a) override;
+  void analysis_done(const workspace& w, const axis_view& a) override;
 
  protected:
   run_settings s_;
