@@ -767,9 +767,12 @@ void count_permuted(permutation_test& t, const std::vector<double>& fperm, int n
 }
 
 // Tests by term. Each term is tested after its conditions Z (the terms before it, or all
-// the others), with the residual of the whole model as denominator. The rows of the data
-// are permuted, as in the overall test (not the residuals of Y on Z: so vegan's anova by
-// terms and by margin permute, and their p agree with these), and for the permuted rows
+// the others, and in a partial analysis the covariables first), with the residual of the
+// whole model as denominator. The rows of the data are permuted, as in the overall test:
+// not the residuals of Y on Z, so that the data permuted are the same for every term
+// (vegan's anova by terms and by margin permute so, and their p agree with these); in a
+// partial analysis the data are already freed of the covariables, the reduced model of the
+// whole analysis, whose permuted F are vegan's. For the permuted rows
 //   G = L^-1 Xo' P Y,   S = |rows of G of the term|^2,   T - S_full = T - |G|^2,
 // Xo the design (weighted and centred as in the overall test) with its columns in the order
 // Z, the term, the rest, and L L' = Xo' Xo. With the weights held (RDA, or CCA's fixed
@@ -874,18 +877,32 @@ bool term_statistics(const term_part& f, term_scratch& s, const int* perm, doubl
 // The terms' fixed part; false with the status set when it cannot be tested.
 bool prepare_terms(const ordination_input& in, const ordination_result& res, const permtest_options& opt,
                    term_part& f, permtest_result& out) {
-  const int n = in.n, p = in.p;
+  const int n = in.n, p = in.p, c = in.c;
   const std::vector<int> kept = kept_variables(in, res);
   const int q = static_cast<int>(kept.size());
-  f.n = n, f.p = p, f.q = q, f.df = n - q - 1;
+  if (c > 0) {
+    // A partial analysis has not been through prepare().
+    out.n = n;
+    out.q = q + c;
+    if (q == 0 || n - q - c - 1 < 1) {
+      out.status = q == 0 ? permtest_status::no_constraints : permtest_status::no_residual;
+      return false;
+    }
+  }
+  // The design's columns: the covariables Z first, then the kept X (freed of Z in a
+  // partial analysis; with Z beside it, it spans the same space as X itself).
+  f.n = n, f.p = p, f.q = q + c, f.df = n - q - c - 1;
   f.moving = in.method == ordination_method::cca && !opt.fixed_weights;
   f.w.assign(res.rowweight.begin(), res.rowweight.begin() + n);
   double sw = 0;
   for (int i = 0; i < n; ++i) sw = sw + f.w[i];
-  f.x.resize(static_cast<long>(n) * q);
+  f.x.resize(static_cast<long>(n) * (q + c));
+  for (int k = 0; k < c; ++k)
+    std::copy(in.z + static_cast<long>(k) * in.ldz, in.z + static_cast<long>(k) * in.ldz + n,
+              f.x.begin() + static_cast<long>(k) * n);
   for (int k = 0; k < q; ++k)
     std::copy(res.xstd.begin() + static_cast<long>(kept[k] - 1) * n, res.xstd.begin() + static_cast<long>(kept[k]) * n,
-              f.x.begin() + static_cast<long>(k) * n);
+              f.x.begin() + static_cast<long>(c + k) * n);
   // The kept columns of each term, in the table's order; terms without one are not tested.
   std::vector<int> numbers;
   std::vector<std::vector<int>> columns;
@@ -895,24 +912,27 @@ bool prepare_terms(const ordination_input& in, const ordination_result& res, con
     const auto at = std::find(numbers.begin(), numbers.end(), number);
     if (at == numbers.end()) {
       numbers.push_back(number);
-      columns.push_back({k});
+      columns.push_back({c + k});
     } else {
-      columns[at - numbers.begin()].push_back(k);
+      columns[at - numbers.begin()].push_back(c + k);
     }
   }
   std::vector<int> sorted(numbers.size());
   for (std::size_t k = 0; k < sorted.size(); ++k) sorted[k] = static_cast<int>(k);
   std::stable_sort(sorted.begin(), sorted.end(), [&](int a, int b) { return numbers[a] < numbers[b]; });
-  std::vector<double> mean(q), nm(square(q));
+  const int all = q + c;
+  std::vector<double> mean(all), nm(square(all));
   f.shared = !opt.margin;
   f.y = res.qbar.data();
   f.t = sum_of_squares(res.qbar.data(), static_cast<long>(n) * p);
+  if (c > 0) out.total = f.t * (in.method == ordination_method::cca ? 1.0 : 1.0 / (n - 1.0));
   for (int idx : sorted) {
     term_part::term t;
     t.index = numbers[idx];
     t.count = static_cast<int>(columns[idx].size());
-    // Z first: the others (margin) or the earlier terms (sequential), then the term, then
-    // the later terms.
+    // The conditions first: the covariables, then the others (margin) or the earlier terms
+    // (sequential); then the term, then the later terms.
+    for (int k = 0; k < c; ++k) t.order.push_back(k);
     for (int other : sorted) {
       if (other == idx) break;
       t.order.insert(t.order.end(), columns[other].begin(), columns[other].end());
@@ -931,12 +951,12 @@ bool prepare_terms(const ordination_input& in, const ordination_result& res, con
     t.order.insert(t.order.end(), columns[idx].begin(), columns[idx].end());
     if (!opt.margin) t.order.insert(t.order.end(), later.begin(), later.end());
     // The design of the data in that order and its factor.
-    t.xo.resize(static_cast<long>(n) * q);
-    weighted_design(f.x.data(), n, q, t.order.data(), f.w.data(), sw, mean.data(), t.xo.data());
+    t.xo.resize(static_cast<long>(n) * all);
+    weighted_design(f.x.data(), n, all, t.order.data(), f.w.data(), sw, mean.data(), t.xo.data());
     std::fill(nm.begin(), nm.end(), 0.0);
-    gram(stored::as_is, n, q, t.xo.data(), n, nullptr, nm.data(), q);
-    t.l.resize(square(q));
-    if (!cholesky(nm.data(), q, q, t.l.data(), q, collinear_tolerance)) {
+    gram(stored::as_is, n, all, t.xo.data(), n, nullptr, nm.data(), all);
+    t.l.resize(square(all));
+    if (!cholesky(nm.data(), all, all, t.l.data(), all, collinear_tolerance)) {
       out.status = permtest_status::singular;
       return false;
     }
@@ -1052,11 +1072,23 @@ permtest_result partial_test(const ordination_input& in, const ordination_result
   return out;
 }
 
+// The tests of a partial analysis: the overall one, then those by term.
+permtest_result partial_tests(const ordination_input& in, const ordination_result& res,
+                              const permtest_options& opt) {
+  permtest_result out;
+  if (opt.overall || !opt.by_term) {
+    out = partial_test(in, res, opt);
+    if (out.status != permtest_status::done || !opt.by_term) return out;
+  }
+  if (opt.by_term) test_terms(in, res, opt, in.method == ordination_method::cca ? 1.0 : 1.0 / (in.n - 1.0), out);
+  return out;
+}
+
 }  // namespace
 
 permtest_result permtest(const ordination_input& in, const ordination_result& res,
                          const permtest_options& opt) {
-  if (in.c > 0) return partial_test(in, res, opt);
+  if (in.c > 0) return partial_tests(in, res, opt);
   permtest_result out;
   fixed_part f;
   if (!prepare(in, res, opt, f, out)) return out;

@@ -109,10 +109,13 @@ struct permtest_result {
   std::vector<permutation_test> term_tests;  // by term, in the order of the terms
 };
 
-// A partial analysis (input.c > 0) has its overall test alone, under the reduced model:
-// the residuals of Y on the covariables are permuted (result.qbar), F = (S / q) /
-// ((T - S) / (n - q - c - 1)) with T the inertia left after the covariables, and each
-// permuted S is that of X after the covariables, the residual that of the whole model.
+// A partial analysis (input.c > 0) has its overall test and its tests by term, under the
+// reduced model: the residuals of Y on the covariables are permuted (result.qbar),
+// F = (S / q) / ((T - S) / (n - q - c - 1)) with T the inertia left after the covariables,
+// and each permuted S is that of X after the covariables, the residual that of the whole
+// model. By term, S is what the term adds to the covariables and the terms before it (or
+// all the others), for the same permuted residuals; the residual is that of the whole
+// model, with n - q - c - 1 degrees of freedom.
 //
 // The tests of the analysis `result` of `input` (RDA or CCA, m > 0), from
 // result.qbar, result.xstd, result.rowweight and result.left_out; result must not be

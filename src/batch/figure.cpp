@@ -22,6 +22,12 @@ std::string picture_title(const batch_run& run) {
 
 }  // namespace
 
+bool biplot_has_points(const figure_data& d) {
+  for (const figure_group* g : {&d.sites, &d.species, &d.variables, &d.centroids})
+    if (!g->points.empty()) return true;
+  return false;
+}
+
 figure_data figure_data_of(const batch_run& run, int a, int b) {
   const batch_options& o = run.options;
   figure_data d;

@@ -63,6 +63,10 @@ constexpr int labels_kept = 20;
 // scores, species and labels as the run's options ask.
 figure_data figure_data_of(const batch_run& run, int a, int b);
 
+// Whether the biplot has a point or an arrow to draw: none when its axes do not exist,
+// or when --sites none and --species none leave neither variables nor centroids.
+bool biplot_has_points(const figure_data& d);
+
 std::string biplot_svg(const figure_data& d);
 std::string eigenvalues_svg(const figure_data& d);
 // Empty when there are no tests.

@@ -72,6 +72,9 @@ const bilingual stream_too_large{
     "{1}: plus de {2} octets lus; la memoire de cette machine ne peut contenir le fichier avec ses nombres",
     "{1}: more than {2} bytes read; this machine's memory cannot hold the file with its numbers"};
 const bilingual standard_input{"entree standard", "standard input"};
+const bilingual empty_picture{
+    "biplot.svg n'est pas ecrit: avec --sites none et --species none, il n'a rien a montrer sur ces axes (ni variable explicative ni centroide)",
+    "biplot.svg is not written: with --sites none and --species none it has nothing to show on these axes (no explanatory variable or centroid)"};
 const bilingual no_picture{"biplot.svg n'est pas ecrit: les analyses ont moins de deux axes",
                            "biplot.svg is not written: the analyses have fewer than two axes"};
 const bilingual left_out{

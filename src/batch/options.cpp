@@ -43,13 +43,16 @@ const bilingual bad_by{
     "--by takes axis (every canonical axis), term (each term after the ones before it), margin (each term after all the others) or overall (the overall test alone)"};
 const bilingual bad_na{"--na n'accepte que omit (laisser de cote les sites ou une valeur manque)",
                        "--na takes only omit (leave out the sites with a missing value)"};
+const bilingual na_needs_csv{
+    "--na s'applique aux tables CSV (--y, --x, --z): un fichier --data n'a pas de valeurs manquantes",
+    "--na applies to the CSV tables (--y, --x, --z): a --data file has no missing values"};
 const bilingual bad_names{"{1} attend des noms de colonnes separes par des virgules",
                           "{1} takes column names separated by commas"};
 const bilingual condition_needs_x{"--condition nomme des colonnes de la table --x",
                                   "--condition names columns of the --x table"};
 const bilingual condition_by{
-    "une analyse partielle (--condition, --z) n'a que le test global: --by n'est pas encore disponible avec elle",
-    "a partial analysis (--condition, --z) has the overall test alone: --by is not available with it yet"};
+    "une analyse partielle (--condition, --z) n'a pas de tests par axe: --by axis n'est pas encore disponible avec elle",
+    "a partial analysis (--condition, --z) has no tests by axis: --by axis is not available with it yet"};
 const bilingual names_need_x{"--factor et --numeric s'appliquent a la table --x",
                              "--factor and --numeric apply to the --x table"};
 const bilingual empty_value{"{1} attend une valeur, pas un texte vide", "{1} takes a value, not an empty text"};
@@ -289,6 +292,7 @@ parse_outcome parse_options(int argc, const char* const* argv, batch_options& o,
   o.latin1 = encoding == "latin1";
   o.vegan_scores = scores == "vegan";
   if (na_opt->count() > 0) {
+    if (!o.data.empty()) return usage(pick(na_needs_csv, o.lang));
     if (na != "omit") return usage(pick(bad_na, o.lang));
     o.na_omit = true;
   }
@@ -347,7 +351,7 @@ parse_outcome parse_options(int argc, const char* const* argv, batch_options& o,
   if (perm->count() == 0 && (seed_opt->count() > 0 || by_opt->count() > 0 || weights_opt->count() > 0))
     return usage(pick(tests_not_asked, o.lang));
   if (o.permutations > 0) {
-    if ((!o.conditions.empty() || !o.z.empty()) && (o.by_axis || o.by_terms > 0)) return usage(pick(condition_by, o.lang));
+    if ((!o.conditions.empty() || !o.z.empty()) && o.by_axis) return usage(pick(condition_by, o.lang));
     if (!o.y.empty() && o.x.empty()) return usage(pick(msg::tests_need_x, o.lang));
     if (o.compute == analyses_wanted::residuals) return usage(pick(tests_need_canonical, o.lang));
   }

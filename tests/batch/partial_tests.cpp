@@ -2,7 +2,9 @@
 // (tests/fixtures/vegan, make_partial_fixtures.R): dune on Management and Moisture with A1
 // as covariable, and mite on SubsDens and WatrCont with the factor Topo, RDA and CCA. The
 // constrained and residual eigenvalues, the total and the inertia of the covariables in
-// eigenvalues.csv and summary.json; the overall test under the reduced model.
+// eigenvalues.csv and summary.json; the overall test under the reduced model; R2 and the
+// tests by term and by margin (make_partial_term_fixtures.R: mite with Shrub as a third
+// term, mite_env_shrub.csv).
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -75,7 +77,7 @@ TEST(batch_partial, condition_equals_vegan_on_dune_and_mite) {
                                                              "Moisture2", "Moisture4", "Moisture5"}));
     else
       EXPECT_EQ(summary["variables"], nlohmann::json::array({"SubsDens", "WatrCont"}));
-    EXPECT_FALSE(summary.contains("r_squared"));
+    EXPECT_TRUE(summary.contains("r_squared"));
   }
 }
 
@@ -124,14 +126,14 @@ TEST(batch_partial, overall_test_under_the_reduced_model_equals_vegan) {
   }
 }
 
-// The same bits for any number of threads, in both CCA forms.
+// The same bits for any number of threads, in both CCA forms, the tests by margin too.
 TEST(batch_partial, test_same_file_for_any_thread_count) {
   for (const char* weights : {"moving", "fixed"}) {
     auto tests_of = [&](const char* threads) {
       const batch_result r = run_batch(std::string("partial_threads_") + weights + threads,
-                                       {"--y", fixture("mite.csv"), "--x", fixture("mite_env_topo.csv"), "--condition",
+                                       {"--y", fixture("mite.csv"), "--x", fixture("mite_env_shrub.csv"), "--condition",
                                         "Topo", "--method", "cca", "--permutations", "199", "--cca-weights", weights,
-                                        "--threads", threads, "--out", "out", "-q"},
+                                        "--by", "margin", "--threads", threads, "--out", "out", "-q"},
                                        {});
       EXPECT_EQ(r.status, 0) << r.err;
       return without_seconds(read_file(r.dir + "/out/tests.csv"));
@@ -225,4 +227,143 @@ TEST(batch_partial, scores_equal_vegan_up_to_the_sign_of_each_axis) {
       EXPECT_EQ(compared, 240u);
     }
   }
+}
+
+const partial_case term_cases[] = {{"dune", "dune.csv", "dune_env_terms.csv", "A1"},
+                                   {"mite", "mite.csv", "mite_env_shrub.csv", "Topo"}};
+
+// R2 of a partial analysis as vegan's RsquareAdj: the constrained inertia over the total,
+// to 1e-10; RDA's adjusted R2 (that of X and Z less that of Z, Ezekiel's) to 1e-10; CCA's,
+// in vegan's form (--cca-weights fixed), within the error of 9999 permutations of the
+// mean of vegan's over 5 x 9999. On the screen and in summary.json.
+TEST(batch_partial, r_squared_equals_vegan) {
+  const cells fix = csv_cells(read_file(fixture("partial_rsquared.csv")));
+  for (const partial_case& pc : term_cases)
+    for (const char* method : {"rda", "cca"}) {
+      const std::string model = std::string(method) + "_" + pc.data;
+      SCOPED_TRACE(model);
+      std::vector<std::string> vegan;
+      for (const auto& row : fix)
+        if (row[0] == model) vegan = row;
+      ASSERT_FALSE(vegan.empty());
+      std::vector<std::string> args = {"--y", fixture(pc.y), "--x", fixture(pc.x), "--condition", pc.condition,
+                                       "--method", method, "--out", "out"};
+      if (std::string(method) == "cca") args.insert(args.end(), {"--cca-weights", "fixed", "--permutations", "9999"});
+      const batch_result r = run_batch("partial_r2_" + model, args, {});
+      ASSERT_EQ(r.status, 0) << r.err;
+      const auto r2 = nlohmann::json::parse(read_file(r.dir + "/out/summary.json"))["r_squared"];
+      const double adjusted = r2["adjusted"].get<double>();
+      EXPECT_NEAR(r2["r_squared"].get<double>(), number(vegan[1]), 1e-10);
+      if (std::string(method) == "rda") {
+        EXPECT_NEAR(adjusted, number(vegan[2]), 1e-10);
+        EXPECT_EQ(r2["adjustment"], "ezekiel");
+      } else {
+        EXPECT_NEAR(adjusted, number(vegan[2]), 0.003);
+        EXPECT_EQ(r2["permutations"], 9999);
+      }
+      char line[64];
+      std::snprintf(line, sizeof line, ": R2 = %.6g, adjusted R2 = %.6g", number(vegan[1]), adjusted);
+      EXPECT_NE(r.out.find(std::string(method == std::string("rda") ? "RDA" : "CCA") + line), std::string::npos)
+          << r.out;
+    }
+}
+
+// CCA's adjusted R2 of a partial analysis in the default form is that of the run with X
+// and Z as constraints less that of the run with Z alone, the same permutations for both
+// (the tests' when they run, here 499 of seed 3).
+TEST(batch_partial, cca_adjusted_r_squared_is_the_difference_of_two_runs) {
+  auto adjusted = [](const std::string& tag, const std::vector<std::string>& more) {
+    std::vector<std::string> args = {"--y", fixture("dune.csv"), "--method", "cca", "--permutations", "499",
+                                     "--seed", "3", "--out", "out", "-q"};
+    args.insert(args.end(), more.begin(), more.end());
+    const batch_result r = run_batch("partial_r2_difference_" + tag, args, {});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto r2 = nlohmann::json::parse(read_file(r.dir + "/out/summary.json"))["r_squared"];
+    EXPECT_EQ(r2["permutations"], 499);
+    return r2["adjusted"].get<double>();
+  };
+  const double partial = adjusted("partial", {"--x", fixture("dune_env_terms.csv"), "--condition", "A1"});
+  const double both = adjusted("both", {"--x", fixture("dune_env_terms.csv")});
+  const double alone = adjusted("alone", {"--x", fixture("partial_dune_z.csv")});
+  EXPECT_NEAR(partial, both - alone, 1e-12);
+  EXPECT_GT(alone, 0.01);
+}
+
+// --by term and --by margin with covariables: vegan's anova(by = "terms") and
+// by = "margin" of Y ~ X + Condition(Z), which permute the residuals of Y on Z alone for
+// every term. F, inertias and degrees of freedom to 1e-10 (both CCA forms), p within
+// Monte Carlo error of vegan's at 9999 permutations (CCA in vegan's form). After the
+// overall test, one row per term, one line per term on the screen.
+TEST(batch_partial, tests_by_term_and_by_margin_equal_vegan) {
+  const cells fix = csv_cells(read_file(fixture("partial_term_tests.csv")));
+  for (const partial_case& pc : term_cases)
+    for (const char* method : {"rda", "cca"})
+      for (const char* by : {"term", "margin"}) {
+        const std::string model = std::string(method) + "_" + pc.data;
+        SCOPED_TRACE(model + " " + by);
+        std::vector<std::vector<std::string>> vegan;
+        std::vector<std::string> residual;
+        for (std::size_t i = 1; i < fix.size(); ++i)
+          if (fix[i][0] == model && fix[i][1] == (std::string(by) == "term" ? "terms" : "margin"))
+            (fix[i][2] == "Residual" ? residual : vegan.emplace_back()) = fix[i];
+        ASSERT_FALSE(vegan.empty());
+        ASSERT_FALSE(residual.empty());
+        std::vector<std::vector<std::string>> f;  // the F column of each form
+        for (const char* weights : {"fixed", "moving"}) {
+          const batch_result r = run_batch("partial_terms_" + model + by + weights,
+                                           {"--y", fixture(pc.y), "--x", fixture(pc.x), "--condition", pc.condition,
+                                            "--method", method, "--permutations", "9999", "--seed", "11", "--by", by,
+                                            "--cca-weights", weights, "--out", "out"},
+                                           {});
+          ASSERT_EQ(r.status, 0) << r.err;
+          const cells t = csv_cells(read_file(r.dir + "/out/tests.csv"));
+          ASSERT_EQ(t.size(), vegan.size() + 2);
+          EXPECT_EQ(t[1][0], "overall");
+          f.emplace_back();
+          for (std::size_t i = 0; i < vegan.size(); ++i) {
+            const auto& row = t[i + 2];
+            const auto& v = vegan[i];
+            SCOPED_TRACE(v[2]);
+            f.back().push_back(row[6]);
+            EXPECT_EQ(row[0], by);
+            EXPECT_EQ(row[11], v[2]);
+            EXPECT_EQ(row[2], v[3]);
+            EXPECT_EQ(row[3], residual[3]);
+            EXPECT_NEAR(number(row[4]), number(v[4]), 1e-10 * number(v[4]));
+            EXPECT_NEAR(number(row[5]), number(residual[4]), 1e-10 * number(residual[4]));
+            EXPECT_NEAR(number(row[6]), number(v[5]), 1e-10 * number(v[5]));
+            if (std::string(weights) == "fixed" || std::string(method) == "rda") {
+              const double p = number(v[6]), ours = number(row[9]), pm = (p + ours) / 2;
+              EXPECT_NEAR(ours, p, 4 * std::sqrt(2 * pm * (1 - pm) / 9999) + 2.0 / 10000);
+            }
+            EXPECT_NE(r.out.find("\nterm " + v[2] + " (after "), std::string::npos) << r.out;
+          }
+          const auto summary = nlohmann::json::parse(read_file(r.dir + "/out/summary.json"));
+          ASSERT_EQ(summary["tests"].size(), t.size() - 1);
+          EXPECT_EQ(summary["tests"].back()["term"], vegan.back()[2]);
+          EXPECT_EQ(summary["tests"].back()["test"], by);
+        }
+        EXPECT_EQ(f[0], f[1]);
+      }
+}
+
+// A partial analysis with a single term: its test by term and by margin is the overall
+// test, the same F and p from the same permutations, in both CCA forms.
+TEST(batch_partial, single_term_test_is_the_overall_test) {
+  for (const char* method : {"rda", "cca"})
+    for (const char* weights : {"fixed", "moving"})
+      for (const char* by : {"term", "margin"}) {
+        SCOPED_TRACE(std::string(method) + " " + weights + " " + by);
+        const batch_result r = run_batch(std::string("partial_single_") + method + weights + by,
+                                         {"--y", fixture("dune.csv"), "--x", fixture("dune_env_terms.csv"),
+                                          "--condition", "A1,Moisture", "--method", method, "--permutations", "499",
+                                          "--by", by, "--cca-weights", weights, "--out", "out", "-q"},
+                                         {});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const cells t = csv_cells(read_file(r.dir + "/out/tests.csv"));
+        ASSERT_EQ(t.size(), 3u);
+        EXPECT_EQ(t[2][11], "Management");
+        for (std::size_t k : {2, 3, 5, 8, 9}) EXPECT_EQ(t[2][k], t[1][k]) << t[0][k];
+        for (std::size_t k : {4, 6}) EXPECT_NEAR(number(t[2][k]), number(t[1][k]), 1e-12 * number(t[1][k])) << t[0][k];
+      }
 }

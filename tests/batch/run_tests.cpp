@@ -27,6 +27,8 @@ TEST(batch_run, refuses_bad_input_and_options_with_message_and_status_writing_no
       {"bad scaling", {"--y", "y.csv", "--scaling", "3"}, {{"y.csv", good_y}}, 2, "--scaling"},
       {"data and y", {"--data", "d.txt", "--y", "y.csv"}, {{"y.csv", good_y}}, 2, "excludes"},
       {"x without y", {"--data", "d.txt", "--x", "x.csv"}, {}, 2, "excludes"},
+      {"na with a data file", {"--data", "d.txt", "--na", "omit"}, {{"d.txt", "3 2 1\n1 2 0.5\n2 1 1.5\n3 3 2\n"}},
+       2, "--na applies to the CSV tables (--y, --x, --z): a --data file has no missing values"},
       {"analysis without x", {"--y", "y.csv", "--analysis", "canonical"}, {{"y.csv", good_y}}, 2,
        "--analysis applies only with explanatory variables"},
       {"same axis twice", {"--y", "y.csv", "--axes", "2,2"}, {{"y.csv", good_y}}, 2, "two different axis numbers"},

@@ -273,6 +273,42 @@ TEST(biplot_svg, the_groups_the_options_ask_for) {
   }
 }
 
+// --sites none --species none: the variables' arrows alone when the axes have them;
+// with nothing left to draw (no X, or residual axes) no biplot.svg, a warning saying
+// why, and the other files as usual.
+TEST(biplot_svg, without_sites_and_species_the_arrows_alone_or_no_file) {
+  const std::vector<std::string> bare = {"--sites", "none", "--species", "none", "--out", "out"};
+  struct choice {
+    std::vector<std::string> options;
+    int variables;  // arrows drawn; -1: no biplot.svg
+  };
+  const std::vector<choice> cases = {
+      {with(dune, bare), 12},
+      {with({"--y", fixture("dune.csv")}, bare), -1},
+      {with(dune, with(bare, {"--analysis", "residuals"})), -1},
+  };
+  int k = 0;
+  for (const choice& c : cases) {
+    const std::string what = joined(c.options);
+    const batch_result r = run_batch("bare" + std::to_string(k++), c.options, {});
+    ASSERT_EQ(r.status, 0) << what << r.err;
+    const std::vector<std::string> files = folder_entries(r.dir + "/out");
+    const bool written = std::find(files.begin(), files.end(), "biplot.svg") != files.end();
+    EXPECT_EQ(written, c.variables >= 0) << what;
+    EXPECT_NE(std::find(files.begin(), files.end(), "eigenvalues.svg"), files.end()) << what;
+    const std::string warning =
+        "canordo-batch: biplot.svg is not written: with --sites none and --species none it has nothing to show on "
+        "these axes (no explanatory variable or centroid)\n";
+    EXPECT_EQ(r.err.find(warning) != std::string::npos, !written) << what << r.err;
+    EXPECT_EQ(r.out.find("biplot.svg") != std::string::npos, written) << what << r.out;
+    if (!written) continue;
+    const std::string svg = read_file(r.dir + "/out/biplot.svg");
+    EXPECT_EQ(group_count(svg, "sites"), -1) << what;
+    EXPECT_EQ(group_count(svg, "species"), -1) << what;
+    EXPECT_EQ(group_count(svg, "variables"), c.variables) << what;
+  }
+}
+
 // eigenvalues.svg is written with every run that has axes, tests.svg with the tests; both
 // are listed with the other files, and an existing one stops the run without --force.
 TEST(figures, scree_plot_and_the_tests_null_distributions) {

@@ -56,7 +56,7 @@ TEST(batch_tables, refuses_bad_tables_and_options_with_message_and_status_writin
        "--condition names columns of the --x table"},
       {"--condition with tests by axis",
        {"--y", "y.csv", "--x", "x.csv", "--condition", "e1", "--permutations", "9", "--by", "axis"},
-       {{"y.csv", y5}, {"x.csv", x5}}, 2, "a partial analysis (--condition, --z) has the overall test alone: --by is not available"},
+       {{"y.csv", y5}, {"x.csv", x5}}, 2, "a partial analysis (--condition, --z) has no tests by axis: --by axis is not available"},
       {"text read as numbers", {"--y", "y.csv", "--x", "x.csv", "--numeric", "f"}, {{"y.csv", y5}, {"x.csv", x5}}, 2,
        "x.csv, line 2, column 3 (f), site \"s1\": not a number: \"a\""},
       {"NA in X", {"--y", "y.csv", "--x", "x.csv"},

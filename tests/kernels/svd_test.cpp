@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "kernels/kernel_checks.h"
+#include "kernels/limits.h"
+#include "kernels/run_control.h"
+#include "kernels/sweeps.inc"
 #include "support/recording_policy.h"
 
 namespace {
@@ -263,3 +266,30 @@ TEST(pythag, values) {
 }
 
 }  // namespace
+
+namespace {
+
+// A rotation sink that applies nothing: the sweeps alone are under test.
+struct no_rotations {
+  void down(int) {}
+  void up(int) {}
+  void fixed(int, int) {}
+  void rotate(double, double) {}
+  void negate(int) {}
+  void settle() {}
+};
+
+}  // namespace
+
+TEST(svdcmp, split_search_stays_inside_the_arrays_whatever_the_scale) {
+  // With a scale that is not a number no element is negligible: the walk must still end
+  // at the first element, not read before it (the address sanitizer sees such a read).
+  for (double nu : {std::numeric_limits<double>::quiet_NaN(), 1.0}) {
+    std::vector<double> w{1.0, 2.0, 3.0}, t{std::numeric_limits<double>::quiet_NaN(), 0.5, 0.25};
+    no_rotations u, v;
+    const bool converged = svd_sweeps(3, w.data(), t.data(), nu, u, v, true);
+    if (std::isnan(nu)) {
+      EXPECT_FALSE(converged);
+    }
+  }
+}

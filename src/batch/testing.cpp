@@ -1,0 +1,155 @@
+#include "batch/testing.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "batch/messages.h"
+#include "batch/outfiles.h"
+#include "batch/progress.h"
+#include "batch/terminal.h"
+#include "kernels/threads.h"
+
+namespace {
+
+// Set by the first interrupt during the tests (see catch_interrupts); a static, since the
+// handler may run on any thread.
+std::atomic<bool> interrupted{false};
+
+}  // namespace
+
+void run_tests(batch_run& run, const ordination_input& in) {
+  const batch_options& o = run.options;
+  permtest_options t;
+  t.permutations = o.permutations;
+  t.seed = o.seed;
+  t.threads = o.threads;  // 0: the kernels' number of threads
+  t.fixed_weights = o.cca_fixed_weights;
+  t.cancel = &interrupted;
+  // The passes over the permutations, each timed on its own: the overall test; then the
+  // test of the first axis, or with --by axis the forward tests of every axis (their first
+  // is the test of the first axis); or with --by term or margin one test of each term.
+  // --by overall, and a partial analysis without --by term or margin, have the overall test alone.
+  const bool axes = !o.by_overall && o.by_terms == 0 && run.conditions.empty();
+  const bool terms = o.by_terms > 0;
+  const int passes = 1 + (axes || terms ? 1 : 0);
+  const long total = static_cast<long>(std::max(0, o.permutations)) * passes;
+  progress_bar bar(!o.quiet && ::isatty(2) == 1);
+  const auto start = std::chrono::steady_clock::now();
+  long before = 0;  // permutations of the passes done
+  t.progress = [&](long done, long) {
+    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+    const std::string text = bar.update(before + done, total, seconds.count());
+    if (!text.empty()) std::fputs(text.c_str(), stderr);
+  };
+  catch_interrupts(&interrupted);
+  for (int pass = 0; pass < passes; ++pass) {
+    permtest_options each = t;
+    each.overall = pass == 0;
+    each.first = pass == 1 && axes && !o.by_axis;
+    each.by_axis = pass == 1 && axes && o.by_axis;
+    each.by_term = pass == 1 && terms;
+    each.margin = each.by_term && o.by_terms == 2;
+    if (each.by_term) each.terms = term_numbers(run);
+    const auto from = std::chrono::steady_clock::now();
+    permtest_result r = permtest(in, run.result, each);
+    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - from;
+    before += std::max(0, o.permutations);
+    if (pass == 0) {
+      run.tests = std::move(r);
+    } else {
+      if (run.tests.status == permtest_status::done) run.tests.status = r.status;
+      run.tests.tests.insert(run.tests.tests.end(), r.tests.begin(), r.tests.end());
+      run.tests.term_tests = std::move(r.term_tests);
+    }
+    run.test_seconds.resize(run.tests.tests.size(), seconds.count());
+    run.term_seconds.resize(run.tests.term_tests.size(), seconds.count());
+    if (run.tests.status != permtest_status::done || interrupted.load()) break;
+  }
+  catch_interrupts(nullptr);
+  std::fputs(bar.finish().c_str(), stderr);
+  if (interrupted.load() || run.tests.status == permtest_status::cancelled)
+    fail(status_signal, say(msg::tests_interrupted, lang));
+  switch (run.tests.status) {
+    case permtest_status::done:
+    case permtest_status::cancelled: break;
+    case permtest_status::no_constraints: fail(status_stopped, say(msg::tests_no_constraints, lang));
+    case permtest_status::no_residual:
+      fail(status_stopped, say(msg::tests_no_residual, lang,
+                               {std::to_string(run.tests.n - run.tests.q - 1), std::to_string(run.tests.n),
+                                std::to_string(run.tests.q)}));
+    case permtest_status::singular: fail(status_stopped, say(msg::tests_singular, lang));
+    case permtest_status::no_convergence: fail(status_stopped, say(msg::tests_no_convergence, lang));
+  }
+  run.tested = true;
+}
+
+void select_terms(batch_run& run, ordination_input& in, std::vector<double>& x, selection_result& s) {
+  const batch_options& o = run.options;
+  permtest_options t;
+  t.permutations = o.permutations;
+  t.seed = o.seed;
+  t.threads = o.threads;
+  t.cancel = &interrupted;
+  catch_interrupts(&interrupted);
+  s = select_forward(run, in, t, o.alpha);
+  catch_interrupts(nullptr);
+  if (interrupted.load() || s.stop == selection_stop::cancelled) fail(status_signal, say(msg::tests_interrupted, lang));
+  if (!o.quiet)
+    for (const std::string& line : selection_lines(run, s, o.alpha, lang)) say_out(line);
+  std::vector<double> kept;
+  std::vector<int> columns;
+  for (int k : s.columns) {
+    kept.insert(kept.end(), x.begin() + static_cast<std::ptrdiff_t>(k) * run.n,
+                x.begin() + static_cast<std::ptrdiff_t>(k + 1) * run.n);
+    columns.push_back(run.engine_columns[static_cast<std::size_t>(k)]);
+  }
+  x = std::move(kept);
+  run.engine_columns = std::move(columns);
+  run.m = static_cast<int>(run.engine_columns.size());
+  in.m = run.m;
+  in.x = x.data();
+  in.compute = run.m > 0 ? o.compute : analyses_wanted::both;
+}
+
+std::string test_line(const batch_run& run, const permutation_test& t) {
+  char f[32], p[32];
+  std::snprintf(f, sizeof f, "%.5g", t.f);
+  const int digits = static_cast<int>(std::to_string(t.permutations).size());
+  std::snprintf(p, sizeof p, "%.*f", digits, t.p);
+  const std::string axis = (run.options.method == ordination_method::rda ? "RDA" : "CCA") + std::to_string(t.axis);
+  const bilingual& words = t.name == "overall" ? msg::test_overall
+                           : t.name == "first"  ? msg::test_first
+                           : t.name == "term"   ? msg::test_term
+                           : t.name == "margin" ? msg::test_margin
+                                                : msg::test_axis;
+  const std::string what = t.term >= 0 ? term_name(run, t.term) : axis;
+  return say(words, lang, {f, p, std::to_string(t.permutations), std::to_string(t.seed), what});
+}
+
+int usable_threads(int wanted) {
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const int n = wanted > 0 ? std::min(wanted, cores) : kernel_threads();
+  std::vector<std::thread> started;
+  std::string error;
+  std::mutex held;  // the threads wait on it until all are started: all live at once
+  held.lock();
+  try {
+    for (int k = 1; k < n; ++k)
+      for (int twice = 0; twice < 2; ++twice) started.emplace_back([&held] { std::lock_guard<std::mutex> wait(held); });
+  } catch (const std::system_error& e) {
+    error = std::strerror(e.code().value());
+  }
+  held.unlock();
+  for (std::thread& t : started) t.join();
+  if (error.empty()) return n;
+  warn(say(msg::fewer_threads, lang, {std::to_string(n), error}));
+  return 1;
+}
