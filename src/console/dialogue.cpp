@@ -6,6 +6,7 @@
 #include <string>
 
 #include "textio/channels.h"
+#include "textio/sink.h"
 #include "textio/texts.h"
 #include "console/console.h"
 #include "console/readdata.h"
@@ -159,8 +160,9 @@ void dialogue(options& o, int& n, int& p, int& m, workspace& w) {
     text_line(screen, {pick(output_name_echo, lang), name});
   }
   const int iout = o.iout;
+  channel_sink report(iout);
 
-  report_banner(iout, lang);
+  report_banner(report, lang);
   empty_line(screen);
 
   readdata(n, p, m, mdim, w.y, w.x, lang, iout);
@@ -170,7 +172,7 @@ void dialogue(options& o, int& n, int& p, int& m, workspace& w) {
   if (iout == unit_screen) empty_line(iout);
 
   axis_counts(method_of(o.method), n, p, m, o.maxcanon, o.maxnoncanon);
-  report_axis_counts(iout, lang, o.maxcanon, o.maxnoncanon);
+  report_axis_counts(report, lang, o.maxcanon, o.maxnoncanon);
   if (iout == unit_report) empty_line(iout);
 
   ask(eigmethod_menu, lang, o.eigmethod, 1, 2);

@@ -7,6 +7,7 @@
 #include "kernels/run_control.h"
 #include "report/faults.h"
 #include "textio/channels.h"
+#include "textio/sink.h"
 
 namespace {
 
@@ -26,7 +27,8 @@ class console_observer : public report_observer {
 }  // namespace
 
 void console_run(const run_settings& s, int n, int p, int m, workspace& w) {
-  console_observer observer(s, n, p, m);
+  channel_sink report(s.iout);
+  console_observer observer(report, s, n, p, m);
   ordination_result r;
   try {
     ordinate_steps(w, run_input(s, n, p, m), observer, r);

@@ -4,8 +4,9 @@
 #pragma once
 
 #include "analysis/settings.h"
+#include "textio/sink.h"
 
 //   positive  the number of eigenvalues above the threshold: with none, only the sum
 //   eigval, cumulative  naxes values each;  total  the 100 % reference
-void eigen_report(int iout, int lang, ordination_method method, axis_kind kind, int positive, int naxes,
+void eigen_report(line_sink& out, int lang, ordination_method method, axis_kind kind, int positive, int naxes,
                   const double* eigval, const double* cumulative, double total, double eigsum);

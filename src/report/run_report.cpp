@@ -43,45 +43,45 @@ std::string numbered_lines(const char* heading, const std::vector<int>& numbers)
 
 // The banner of an analysis: the canonical one, the residuals' when explanatory
 // variables were kept, else the PCA or the CA of the table.
-void banner(int iout, int lang, ordination_method method, axis_kind kind, int kept) {
+void banner(line_sink& out, int lang, ordination_method method, axis_kind kind, int kept) {
   const bool rda = method == ordination_method::rda;
   const bilingual& b = kind == axis_kind::canonical ? (rda ? canonical_rda : canonical_cca)
                        : kept > 0                   ? residuals
                        : rda                        ? pca
                                                     : ca;
-  text_line(iout, {pick(b, lang)});
+  text_line(out, {pick(b, lang)});
 }
 
-void total_line(int iout, int lang, ordination_method method, const ordination_result& r) {
+void total_line(line_sink& out, int lang, ordination_method method, const ordination_result& r) {
   if (method == ordination_method::rda)
-    report_rda_total(iout, lang, r.total_ss, r.total);
+    report_rda_total(out, lang, r.total_ss, r.total);
   else
-    report_cca_total(iout, lang, r.total);
+    report_cca_total(out, lang, r.total);
 }
 
-void left_out_lines(int iout, int lang, const std::vector<int>& left_out) {
-  if (!left_out.empty()) write_lines(iout, numbered_lines(pick(left_out_heading, lang), left_out));
+void left_out_lines(line_sink& out, int lang, const std::vector<int>& left_out) {
+  if (!left_out.empty()) out.write(numbered_lines(pick(left_out_heading, lang), left_out));
 }
 
 // The eigenvalue and score reports of one analysis a. The scores of an analysis without
 // axes are absent, yet the layout walks their rows: an array of zeros stands in for them
 // then. u and uhat (CA / CCA: p x naxes and n x naxes, the leading dimensions of a's
 // species and sites) are printed before the scores when given.
-void analysis_report(int iout, int lang, ordination_method method, scaling_type scaling, int n,
+void analysis_report(line_sink& out, int lang, ordination_method method, scaling_type scaling, int n,
                      int p, double total, const axis_view& a, const double* u = nullptr,
                      const double* uhat = nullptr) {
-  eigen_report(iout, lang, method, a.kind, a.positive, a.naxes, a.eigval, a.cumulative, total,
+  eigen_report(out, lang, method, a.kind, a.positive, a.naxes, a.eigval, a.cumulative, total,
                a.eigsum);
   const std::vector<double> none(a.naxes > 0 ? 0 : static_cast<std::size_t>(std::max(n, p)));
   auto rows = [&](const double* v) { return v ? v : none.data(); };
   const bool canonical = a.kind == axis_kind::canonical;
   const double* lc = canonical ? a.sites_lc : a.sites;
   if (method == ordination_method::rda)
-    rda_score_report(iout, lang, scaling, a.kind, n, p, a.naxes, a.ldspecies, a.ldsites,
+    rda_score_report(out, lang, scaling, a.kind, n, p, a.naxes, a.ldspecies, a.ldsites,
                      rows(a.species), rows(a.sites), rows(lc), a.sums_of_squares, a.lengths,
                      a.site_variances, canonical ? a.lc_variances : a.site_variances);
   else
-    cca_score_report(iout, lang, scaling, a.kind, u && uhat, n, p, a.naxes, a.ldspecies,
+    cca_score_report(out, lang, scaling, a.kind, u && uhat, n, p, a.naxes, a.ldspecies,
                      a.ldsites, u ? rows(u) : nullptr, uhat ? rows(uhat) : nullptr,
                      rows(a.species), rows(a.sites), rows(lc));
 }
@@ -114,32 +114,32 @@ void report_observer::prepared(const workspace& w, const ordination_result& r) {
   // the intermediate matrices are printed after it.
   const int ld = w.lead(n_);
   if (s_.method == ordination_method::rda)
-    report_rda_matrices(s_.iout, s_.lang, s_.print, n_, p_, m_, ld, w.y, w.x);
+    report_rda_matrices(out_, s_.lang, s_.print, n_, p_, m_, ld, w.y, w.x);
   else
-    report_cca_matrices(s_.iout, s_.lang, s_.print, n_, p_, m_, ld, w.qbar, w.x);
-  total_line(s_.iout, s_.lang, s_.method, r);
+    report_cca_matrices(out_, s_.lang, s_.print, n_, p_, m_, ld, w.qbar, w.x);
+  total_line(out_, s_.lang, s_.method, r);
   total_ = r.total;
 }
 
 void report_observer::regressed(const workspace& w, const ordination_result& r, int kept) {
-  left_out_lines(s_.iout, s_.lang, r.left_out);
-  if (kept > 0) report_regression(s_.iout, s_.lang, s_.print, n_, p_, w.lead(n_), w.yhat, w.yres);
+  left_out_lines(out_, s_.lang, r.left_out);
+  if (kept > 0) report_regression(out_, s_.lang, s_.print, n_, p_, w.lead(n_), w.yhat, w.yres);
 }
 
 void report_observer::analysis_starting(axis_kind kind, int kept) {
-  banner(s_.iout, s_.lang, s_.method, kind, kept);
+  banner(out_, s_.lang, s_.method, kind, kept);
 }
 
 void report_observer::analysis_done(const workspace& w, const axis_view& a) {
   if (s_.method != ordination_method::cca || !s_.print.eigenvectors) {
-    analysis_report(s_.iout, s_.lang, s_.method, s_.scaling, n_, p_, total_, a);
+    analysis_report(out_, s_.lang, s_.method, s_.scaling, n_, p_, total_, a);
     return;
   }
   // U and U-hat beside the scores, at the leading dimensions of the scores: as they lie
   // in a workspace at capacity, else copied.
   const int ldu = eigenvector_lead(w, s_.eigmethod, n_, p_), lduhat = w.lead(n_);
   if (ldu == a.ldspecies && lduhat == a.ldsites) {
-    analysis_report(s_.iout, s_.lang, s_.method, s_.scaling, n_, p_, total_, a, w.u, w.uhat);
+    analysis_report(out_, s_.lang, s_.method, s_.scaling, n_, p_, total_, a, w.u, w.uhat);
     return;
   }
   axis_view copied = a;
@@ -152,7 +152,7 @@ void report_observer::analysis_done(const workspace& w, const axis_view& a) {
   copied.species = species.data(), copied.ldspecies = p_;
   copied.sites = sites.data(), copied.ldsites = n_;
   copied.sites_lc = a.sites_lc ? lc.data() : nullptr;
-  analysis_report(s_.iout, s_.lang, s_.method, s_.scaling, n_, p_, total_, copied, u.data(),
+  analysis_report(out_, s_.lang, s_.method, s_.scaling, n_, p_, total_, copied, u.data(),
                   uhat.data());
 }
 
@@ -160,17 +160,17 @@ std::string collinear_lines(int lang, const std::vector<int>& found) {
   return numbered_lines(pick(collinear_heading, lang), found);
 }
 
-void report_analyses(int iout, int lang, ordination_method method, scaling_type scaling, int n,
+void report_analyses(line_sink& out, int lang, ordination_method method, scaling_type scaling, int n,
                      int p, int m, const ordination_result& r) {
-  total_line(iout, lang, method, r);
-  left_out_lines(iout, lang, r.left_out);
+  total_line(out, lang, method, r);
+  left_out_lines(out, lang, r.left_out);
   const int kept = m - static_cast<int>(r.left_out.size());
   if (r.has_canonical) {
-    banner(iout, lang, method, axis_kind::canonical, kept);
-    analysis_report(iout, lang, method, scaling, n, p, r.total, view_of(r.canonical, n, p));
+    banner(out, lang, method, axis_kind::canonical, kept);
+    analysis_report(out, lang, method, scaling, n, p, r.total, view_of(r.canonical, n, p));
   }
   if (r.has_residual) {
-    banner(iout, lang, method, axis_kind::residual, kept);
-    analysis_report(iout, lang, method, scaling, n, p, r.total, view_of(r.residual, n, p));
+    banner(out, lang, method, axis_kind::residual, kept);
+    analysis_report(out, lang, method, scaling, n, p, r.total, view_of(r.residual, n, p));
   }
 }

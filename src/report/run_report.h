@@ -12,11 +12,12 @@
 #include "analysis/ordinate.h"
 #include "analysis/settings.h"
 #include "analysis/workspace.h"
+#include "textio/sink.h"
 
 // The options of a run, as the dialogue sets them.
 struct run_settings {
   int lang = 2;        // 1 French, 2 English
-  int iout = 6;        // report channel: the screen (6) or the report file (7)
+  int iout = 6;        // the console's report channel: the screen (6) or the report file (7)
   ordination_method method = ordination_method::rda;
   eigen_route eigmethod = eigen_route::householder_ql;
   analyses_wanted compute = analyses_wanted::both;  // with m > 0
@@ -30,7 +31,7 @@ struct run_settings {
 // workspace: its input to ordinate_steps.
 ordination_input run_input(const run_settings& s, int n, int p, int m);
 
-// Writes the report of a run to s.iout as the analysis tells of its steps: after the
+// Writes the report of a run into out as the analysis tells of its steps: after the
 // preparation the matrices printed and the total line, after the regression the
 // variables left out and the matrices printed, the banner of each analysis as it
 // begins, its eigenvalue and score reports when done, read in the workspace (the result
@@ -38,7 +39,8 @@ ordination_input run_input(const run_settings& s, int n, int p, int m);
 // failures come back as faults.
 class report_observer : public ordination_observer {
  public:
-  report_observer(const run_settings& s, int n, int p, int m) : s_(s), n_(n), p_(p), m_(m) {}
+  report_observer(line_sink& out, const run_settings& s, int n, int p, int m)
+      : out_(out), s_(s), n_(n), p_(p), m_(m) {}
   bool keeps_arrays() const override { return false; }
   void prepared(const workspace& w, const ordination_result& r) override;
   void regressed(const workspace& w, const ordination_result& r, int kept) override;
@@ -46,6 +48,7 @@ class report_observer : public ordination_observer {
   void analysis_done(const workspace& w, const axis_view& a) override;
 
  protected:
+  line_sink& out_;
   run_settings s_;
   int n_, p_, m_;
   double total_ = 0;  // the 100 % of the eigenvalue reports
@@ -61,5 +64,5 @@ std::string collinear_lines(int lang, const std::vector<int>& found);
 // report and score report. The intermediate matrices of the higher print levels are
 // not part of a result. r must hold the engine's scores as computed (not turned or
 // rescaled since).
-void report_analyses(int iout, int lang, ordination_method method, scaling_type scaling, int n,
+void report_analyses(line_sink& out, int lang, ordination_method method, scaling_type scaling, int n,
                      int p, int m, const ordination_result& r);

@@ -32,54 +32,54 @@ const bilingual z_heading{"Lignes / comb. lin. var. env. (sites, matrice Z)",
                           "Site scores/ linear comb. envir. var. (matrice Z)"};
 
 // One row of computed values in the matrix layout.
-void values_row(int iout, int count, const double* v) {
+void values_row(line_sink& out, int count, const double* v) {
   row_writer row;
   for (int j = 0; j < count; ++j) row.add(v[j]);
-  row.write(iout);
+  row.write(out);
 }
 
 // The score matrix (n rows), then its column variances.
-void scores_with_variances(int iout, int lang, const bilingual& title, int n, int naxes, int ld,
+void scores_with_variances(line_sink& out, int lang, const bilingual& title, int n, int naxes, int ld,
                            const double* s, const double* variances) {
-  matrix_block(iout, pick(title, lang), s, n, naxes, ld);
-  text_line(iout, {variances_text});
-  values_row(iout, naxes, variances);
-  empty_line(iout);
+  matrix_block(out, pick(title, lang), s, n, naxes, ld);
+  text_line(out, {variances_text});
+  values_row(out, naxes, variances);
+  empty_line(out);
 }
 
 }  // namespace
 
-void rda_score_report(int iout, int lang, scaling_type scaling, axis_kind kind, int n, int p,
+void rda_score_report(line_sink& out, int lang, scaling_type scaling, axis_kind kind, int n, int p,
                       int naxes, int ldp, int ldn, const double* u, const double* f,
                       const double* z, const double* sumsq, const double* lengths,
                       const double* fvariances, const double* zvariances) {
   const bool first = scaling == scaling_type::sites, canonical = kind == axis_kind::canonical;
-  text_line(iout, {pick(first ? rda_scaling1 : rda_scaling2, lang)});
-  empty_line(iout);
-  matrix_block(iout, pick(first ? u_scaling1 : u_scaling2, lang), u, p, naxes, ldp);
-  text_line(iout, {pick(sums_of_squares, lang)});
-  print_matrix(iout, sumsq, 1, naxes, 1);
-  text_line(iout, {pick(lengths_text, lang)});
-  values_row(iout, naxes, lengths);
-  empty_line(iout);
-  if (canonical) scores_with_variances(iout, lang, object_scores, n, naxes, ldn, f, fvariances);
-  scores_with_variances(iout, lang, canonical ? z_scores : object_scores, n, naxes, ldn, z,
+  text_line(out, {pick(first ? rda_scaling1 : rda_scaling2, lang)});
+  empty_line(out);
+  matrix_block(out, pick(first ? u_scaling1 : u_scaling2, lang), u, p, naxes, ldp);
+  text_line(out, {pick(sums_of_squares, lang)});
+  print_matrix(out, sumsq, 1, naxes, 1);
+  text_line(out, {pick(lengths_text, lang)});
+  values_row(out, naxes, lengths);
+  empty_line(out);
+  if (canonical) scores_with_variances(out, lang, object_scores, n, naxes, ldn, f, fvariances);
+  scores_with_variances(out, lang, canonical ? z_scores : object_scores, n, naxes, ldn, z,
                         zvariances);
 }
 
-void cca_score_report(int iout, int lang, scaling_type scaling, axis_kind kind,
+void cca_score_report(line_sink& out, int lang, scaling_type scaling, axis_kind kind,
                       bool eigenvectors, int n, int p, int naxes, int ldp, int ldn,
                       const double* u, const double* uhat, const double* species,
                       const double* sites, const double* z) {
   const bool first = scaling == scaling_type::sites, canonical = kind == axis_kind::canonical;
   if (eigenvectors) {
-    matrix_block(iout, pick(u_heading, lang), u, p, naxes, ldp);
-    matrix_block(iout, pick(uhat_heading, lang), uhat, n, naxes, ldn);
+    matrix_block(out, pick(u_heading, lang), u, p, naxes, ldp);
+    matrix_block(out, pick(uhat_heading, lang), uhat, n, naxes, ldn);
   }
-  text_line(iout, {pick(first ? cca_scaling1 : cca_scaling2, lang)});
-  empty_line(iout);
+  text_line(out, {pick(first ? cca_scaling1 : cca_scaling2, lang)});
+  empty_line(out);
   const bilingual& site_title = first ? sites1 : sites2;
-  matrix_block(iout, pick(first ? species1 : species2, lang), species, p, naxes, ldp);
-  if (canonical) matrix_block(iout, pick(site_title, lang), sites, n, naxes, ldn);
-  matrix_block(iout, pick(canonical ? z_heading : site_title, lang), z, n, naxes, ldn);
+  matrix_block(out, pick(first ? species1 : species2, lang), species, p, naxes, ldp);
+  if (canonical) matrix_block(out, pick(site_title, lang), sites, n, naxes, ldn);
+  matrix_block(out, pick(canonical ? z_heading : site_title, lang), z, n, naxes, ldn);
 }

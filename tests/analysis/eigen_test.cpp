@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "analysis/eigen_checks.h"
-#include "kernels/svd.h"
 #include "analysis/transrda.h"
+#include "kernels/svd.h"
+#include "support/menu_numbers.h"
 #include "support/recording_policy.h"
 #include "support/run_program.h"
 #include "support/test_support.h"
-#include "support/menu_numbers.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "analysis/steps.h"
 #include "analysis/workspace.h"
 #include "support/fixture_table.h"
-#include "support/test_support.h"
 #include "support/menu_numbers.h"
+#include "support/test_support.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 // and without any positive eigenvalue.
 #include "report/opening.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,12 +14,12 @@
 #include "analysis/ordinate.h"
 #include "analysis/ordination_model.h"
 #include "analysis/workspace.h"
+#include "console/dialogue.h"
 #include "report/run_report.h"
+#include "support/menu_numbers.h"
 #include "support/recording_policy.h"
 #include "support/test_support.h"
-#include "textio/channels.h"
-#include "support/menu_numbers.h"
-#include "console/dialogue.h"
+#include "textio/sink.h"
 
 namespace {
 
@@ -32,22 +31,12 @@ std::string padded_name() {
   return padded;
 }
 
-// The report written to channel 7 by write(), read back from its file.
+// The report written into a string by write().
 template <class Write>
 std::string report_of(Write write) {
-  static bool channels = false;
-  if (!channels) channels_init();
-  channels = true;
-  // A file of the test's own: the tests may run at once in several processes.
-  const std::string path =
-      scratch_path(std::string("result_report_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  EXPECT_GE(fd, 0) << path;
-  open_report_descriptor(fd, path);  // the path may be longer than a file name text
-  release_report();
-  write();
-  close_channel(7);
-  return read_file(path);
+  string_sink report;
+  write(report);
+  return report.text;
 }
 
 struct choice {
@@ -71,7 +60,7 @@ std::string as_computed(const model::table& t, int m, const choice& c) {
   o.scaling = c.scaling;
   const run_settings s = settings_of(o);
   recording_policy pauses;  // the pause over collinear variables goes on
-  const std::string text = report_of([&] { report_whole_run(padded_name(), s, t.n, t.p, m, w); });
+  const std::string text = report_of([&](line_sink& out) { EXPECT_FALSE(report_whole_run(out, padded_name(), s, t.n, t.p, m, w)); });
   workspace_free(w);
   return text;
 }
@@ -91,7 +80,7 @@ std::string from_result(const model::table& t, int m, const choice& c) {
   in.scaling = scaling_no(c.scaling);
   const ordination_result r = ordinate(in);
   EXPECT_EQ(r.refused.kind, fault_kind::none);
-  return report_of([&] { report_result(7, c.lang, in.method, in.scaling, padded_name(), t.n, t.p, m, r); });
+  return report_of([&](line_sink& out) { report_result(out, c.lang, in.method, in.scaling, padded_name(), t.n, t.p, m, r); });
 }
 
 // Counts between 0 and 9 drawn from a fixed sequence, every row and column of Y holding

@@ -1,32 +1,24 @@
-// The report of a run written without the dialogue, from a workspace sized to the data,
-// is the console program's report file byte for byte, for every method, route,
-// computation, print level, scaling and language.
+// The report of a run written without the dialogue into a string, from a workspace sized
+// to the data, is the console program's report file byte for byte, for every method,
+// route, computation, print level, scaling and language.
 #include "report/opening.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "analysis/ordination_model.h"
 #include "analysis/workspace.h"
+#include "console/dialogue.h"
 #include "report/run_report.h"
 #include "support/run_program.h"
 #include "support/test_support.h"
-#include "textio/channels.h"
-#include "console/dialogue.h"
+#include "textio/sink.h"
 
 namespace {
 
-// The report of report_whole_run into a scratch file.
+// The report of report_whole_run, kept in a string.
 std::string whole_run(const model::table& t, const run_settings& s, const std::string& name) {
-  static bool channels = false;
-  if (!channels) channels_init();
-  channels = true;
-  const std::string path = scratch_path("whole_run_report.txt");
-  std::remove(path.c_str());
-  open_by_name(7, path);
-  release_report();
   workspace w;
   EXPECT_TRUE(workspace_allocate(w, std::max(t.n, t.p)));
   for (int i = 0; i < t.n; ++i) {
@@ -35,10 +27,10 @@ std::string whole_run(const model::table& t, const run_settings& s, const std::s
   }
   std::string padded = name;
   padded.resize(79, ' ');
-  report_whole_run(padded, s, t.n, t.p, t.m, w);
-  close_channel(7);
+  string_sink report;
+  EXPECT_FALSE(report_whole_run(report, padded, s, t.n, t.p, t.m, w));
   workspace_free(w);
-  return read_file(path);
+  return report.text;
 }
 
 TEST(report_whole_run, equals_the_console_report_file) {
