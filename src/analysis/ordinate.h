@@ -133,11 +133,11 @@ class ordination_observer {
   virtual void analysis_done(const workspace&, const axis_view&) {}
 };
 
-// The steps of the analysis of `in` in w, y and x already in w.y and w.x (n rows at
-// w.lead(n)); in.y and in.x are not read. The result is filled as the steps go (r.qbar
-// is not copied when it is the storage of w.qbar), up to the end or the first fault,
-// which is also in r.refused; the observer is told of each step. Memory for the copies
-// of the results that cannot be had throws std::bad_alloc.
+// The steps of the analysis of `in` (counts that ordinate() accepts) in w, y and x
+// already in w.y and w.x (n rows at w.lead(n)); in.y and in.x are not read. The result
+// is filled as the steps go (r.qbar is not copied when it is the storage of w.qbar), up
+// to the end or to the first fault, left in r.refused; the observer is told of each step.
+// Memory for the copies of the results that cannot be had throws std::bad_alloc.
 void ordinate_steps(workspace& w, const ordination_input& in, ordination_observer& observer,
                     ordination_result& r);
 

@@ -33,8 +33,9 @@ void console_run(const run_settings& s, int n, int p, int m, workspace& w) {
   try {
     ordinate_steps(w, run_input(s, n, p, m), observer, r);
   } catch (const std::bad_alloc&) {
-    // The workspace was had before the dialogue; only the copies of the results remain.
-    write_stderr("canordo: not enough memory for the results\n");
+    // The workspace was had before the dialogue: only the steps' small vectors (the
+    // weights, the numbers of the variables) are had now.
+    write_stderr("canordo: not enough memory\n");
     stop_run(nullptr, status_stopped);
   }
   if (r.refused) stop_on_fault(s.iout, s.lang, r.refused);
