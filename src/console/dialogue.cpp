@@ -111,7 +111,6 @@ printed_matrices printed_at(int level) {
 run_settings settings_of(const options& o) {
   run_settings s;
   s.lang = o.lang;
-  s.iout = o.iout;
   s.method = method_of(o.method);
   s.eigmethod = o.eigmethod == 1 ? eigen_route::householder_ql : eigen_route::svd;
   // Without explanatory variables the question is not asked: both, as without a choice.

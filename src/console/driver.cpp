@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
   int n = 0, p = 0, m = 0;
   dialogue(o, n, p, m, w);
 
-  console_run(settings_of(o), n, p, m, w);
+  console_run(settings_of(o), o.iout, n, p, m, w);
 
   empty_line(unit_screen);
   text_line(unit_screen, {pick(closing, o.lang)});

@@ -26,8 +26,8 @@ class console_observer : public report_observer {
 
 }  // namespace
 
-void console_run(const run_settings& s, int n, int p, int m, workspace& w) {
-  channel_sink report(s.iout);
+void console_run(const run_settings& s, int iout, int n, int p, int m, workspace& w) {
+  channel_sink report(iout);
   console_observer observer(report, s, n, p, m);
   ordination_result r;
   try {
@@ -38,7 +38,7 @@ void console_run(const run_settings& s, int n, int p, int m, workspace& w) {
     write_stderr("canordo: not enough memory\n");
     stop_run(nullptr, status_stopped);
   }
-  if (r.refused) stop_on_fault(s.iout, s.lang, r.refused);
+  if (r.refused) stop_on_fault(iout, s.lang, r.refused);
 }
 
 void stop_on_fault(int iout, int lang, const fault& f) {

@@ -17,7 +17,6 @@
 // The options of a run, as the dialogue sets them.
 struct run_settings {
   int lang = 2;        // 1 French, 2 English
-  int iout = 6;        // the console's report channel: the screen (6) or the report file (7)
   ordination_method method = ordination_method::rda;
   eigen_route eigmethod = eigen_route::householder_ql;
   analyses_wanted compute = analyses_wanted::both;  // with m > 0

@@ -52,7 +52,6 @@ std::string as_computed(const model::table& t, int m, const choice& c) {
   }
   options o;
   o.lang = c.lang;
-  o.iout = 7;
   o.method = c.method;
   o.eigmethod = c.eigmethod;
   o.compute = m > 0 ? c.compute : 3;

@@ -52,7 +52,6 @@ TEST(report_whole_run, equals_the_console_report_file) {
     ASSERT_EQ(r.status, 0) << r.err;
     options o;
     o.lang = c.lang;
-    o.iout = 7;
     o.method = c.method;
     o.eigmethod = c.eigmethod;
     o.compute = c.compute;
