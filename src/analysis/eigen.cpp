@@ -25,7 +25,7 @@ void transpose(const int& n, const int& p, cmat D, mat Z) {
 
 }  // namespace
 
-fault eigen(const int& n, const int& p, const int& eigmethod, const int& method, int* order,
+fault eigen(const int& n, const int& p, eigen_route route, ordination_method method, int* order,
             int& naxes, int& positive, const double* d, const int& ldd, double* eigval,
             double* sqrtval, double* u, const int& ldu, double* ul, const int& ldul,
             double* offdiag, double* z, const int& ldz, double* work, double& eigsum,
@@ -54,7 +54,7 @@ fault eigen(const int& n, const int& p, const int& eigmethod, const int& method,
     return svdcmp_try(rows, cols, z, u, sqrtval, work, ldz);
   };
 
-  if (eigmethod == 1) {
+  if (route == eigen_route::householder_ql) {
     // Cross-product of the smaller size, then Householder reduction and QL.
     transpose(n, p, D, Z);
     if (wide) {
@@ -129,7 +129,7 @@ fault eigen(const int& n, const int& p, const int& eigmethod, const int& method,
   positive = count;
   eigsum = 0;
   if (count == 0) return {};
-  if (method == 1) {
+  if (method == ordination_method::rda) {
     const double N1 = n - 1;
     for (int i = 1; i <= naxes; ++i) {
       root(i) = std::sqrt(val(i) / N1);

@@ -1,9 +1,9 @@
 // eigen: eigenvalues and unit eigenvectors of D'D for the n x p analysed matrix D,
 // sorted from the largest down, counted against a positivity threshold, and turned
 // into variances for RDA and PCA.
-//   eigmethod  1 Householder reduction and QL iteration; other: singular value
+//   route      Householder reduction and QL iteration, or the singular value
 //              decomposition of D itself. Both work at the size min(n, p).
-//   method     1 RDA / PCA (eigenvalues divided by n - 1), 2 CCA / CA
+//   method     RDA / PCA (eigenvalues divided by n - 1), or CCA / CA
 //   naxes [in,out]  the largest number of eigenvalues to report; lowered to the
 //                   number above the threshold
 //   positive [out]  the number of eigenvalues above the threshold
@@ -26,8 +26,9 @@
 #pragma once
 
 #include "analysis/fault.h"
+#include "analysis/settings.h"
 
-fault eigen(const int& n, const int& p, const int& eigmethod, const int& method, int* order,
+fault eigen(const int& n, const int& p, eigen_route route, ordination_method method, int* order,
             int& naxes, int& positive, const double* d, const int& ldd, double* eigval,
             double* sqrtval, double* u, const int& ldu, double* ul, const int& ldul,
             double* offdiag, double* z, const int& ldz, double* work, double& eigsum,

@@ -620,7 +620,7 @@ bool prepare(const ordination_input& in, const ordination_result& res,
   f.p = p;
   f.q = q;
   f.df = n - q - 1;
-  f.weighted = in.method == 2;
+  f.weighted = in.method == ordination_method::cca;
   f.w.assign(res.rowweight.begin(), res.rowweight.begin() + n);
   set_response(res, f);
 
@@ -892,7 +892,7 @@ bool prepare_terms(const ordination_input& in, const ordination_result& res, con
   // The design's columns: the covariables Z first, then the kept X (freed of Z in a
   // partial analysis; with Z beside it, it spans the same space as X itself).
   f.n = n, f.p = p, f.q = q + c, f.df = n - q - c - 1;
-  f.moving = in.method == 2 && !opt.fixed_weights;
+  f.moving = in.method == ordination_method::cca && !opt.fixed_weights;
   f.w.assign(res.rowweight.begin(), res.rowweight.begin() + n);
   double sw = 0;
   for (int i = 0; i < n; ++i) sw = sw + f.w[i];
@@ -925,7 +925,7 @@ bool prepare_terms(const ordination_input& in, const ordination_result& res, con
   f.shared = !opt.margin;
   f.y = res.qbar.data();
   f.t = sum_of_squares(res.qbar.data(), static_cast<long>(n) * p);
-  if (c > 0) out.total = f.t * (in.method == 2 ? 1.0 : 1.0 / (n - 1.0));
+  if (c > 0) out.total = f.t * (in.method == ordination_method::cca ? 1.0 : 1.0 / (n - 1.0));
   for (int idx : sorted) {
     term_part::term t;
     t.index = numbers[idx];
@@ -1036,7 +1036,7 @@ permtest_result partial_test(const ordination_input& in, const ordination_result
   }
   term_part f;
   f.n = n, f.p = p, f.q = q + c, f.df = n - q - c - 1;
-  f.moving = in.method == 2 && !opt.fixed_weights;
+  f.moving = in.method == ordination_method::cca && !opt.fixed_weights;
   f.shared = true;
   f.w.assign(res.rowweight.begin(), res.rowweight.begin() + n);
   f.y = res.qbar.data();
@@ -1065,7 +1065,7 @@ permtest_result partial_test(const ordination_input& in, const ordination_result
     return out;
   }
   f.terms.push_back(std::move(t));
-  const double unit = in.method == 2 ? 1.0 : 1.0 / (n - 1.0);
+  const double unit = in.method == ordination_method::cca ? 1.0 : 1.0 / (n - 1.0);
   out.total = f.t * unit;
   if (!run_term_tests(f, opt, unit, "overall", out, out.tests)) return out;
   for (permutation_test& r : out.tests) r.term = -1;
@@ -1080,7 +1080,7 @@ permtest_result partial_tests(const ordination_input& in, const ordination_resul
     out = partial_test(in, res, opt);
     if (out.status != permtest_status::done || !opt.by_term) return out;
   }
-  if (opt.by_term) test_terms(in, res, opt, in.method == 2 ? 1.0 : 1.0 / (in.n - 1.0), out);
+  if (opt.by_term) test_terms(in, res, opt, in.method == ordination_method::cca ? 1.0 : 1.0 / (in.n - 1.0), out);
   return out;
 }
 

@@ -117,7 +117,7 @@ struct permtest_result {
 // all the others), for the same permuted residuals; the residual is that of the whole
 // model, with n - q - c - 1 degrees of freedom.
 //
-// The tests of the analysis `result` of `input` (method 1 RDA or 2 CCA, m > 0), from
+// The tests of the analysis `result` of `input` (RDA or CCA, m > 0), from
 // result.qbar, result.xstd, result.rowweight and result.left_out; result must not be
 // refused. The variables in result.left_out are not used.
 permtest_result permtest(const ordination_input& input, const ordination_result& result,

@@ -115,16 +115,19 @@ int drop_columns(const int& n, const int& m, const int& ld, double* x, const int
 
 namespace {
 
-// The loop of both forms; false when pausing is not allowed (collinear is then null) and
-// X'DX holds a value that is not finite or failed with no column to blame.
-bool leave_out(const int& n, const int& p, const int& m, workspace& w, std::vector<int>& left_out,
-               const std::function<void(const std::vector<int>&)>* collinear, int& kept) {
+}  // namespace
+
+fault regression_leaving_out(const int& n, const int& p, const int& m, workspace& w,
+                             std::vector<int>& left_out, int& kept,
+                             const std::function<bool(const std::vector<int>&)>& collinear,
+                             kernel_failures how) {
+  const bool pause = how == kernel_failures::through_policy;
   std::vector<int> number(static_cast<std::size_t>(m > 0 ? m : 0));
   for (int k = 0; k < m; ++k) number[k] = k + 1;
   kept = m;
   left_out.clear();
   bool inverted = true, refused = false;
-  while (!attempt(n, p, kept, w, w.unpivoted, !collinear, refused)) {
+  while (!attempt(n, p, kept, w, w.unpivoted, !pause, refused)) {
     if (refused) {
       inverted = false;
       break;
@@ -132,33 +135,28 @@ bool leave_out(const int& n, const int& p, const int& m, workspace& w, std::vect
     std::vector<int> found, still;
     for (int k = 0; k < kept; ++k) (w.unpivoted[k] ? found : still).push_back(number[k]);
     if (found.empty()) {  // no column to blame: the inversion goes its own way
-      if (collinear)
+      if (pause)
         regression(n, p, kept, w);
       else
         inverted = false;
       break;
     }
-    if (collinear) (*collinear)(found);
+    if (!collinear(found)) {
+      inverted = false;
+      break;
+    }
     kept = drop_columns(n, kept, w.lead(n), w.x, w.unpivoted);
     number = still;
     left_out.insert(left_out.end(), found.begin(), found.end());
   }
   std::sort(left_out.begin(), left_out.end());
-  return inverted;
-}
-
-}  // namespace
-
-int regression_leaving_out(const int& n, const int& p, const int& m, workspace& w,
-                           std::vector<int>& left_out,
-                           const std::function<void(const std::vector<int>&)>& collinear) {
-  int kept = 0;
-  leave_out(n, p, m, w, left_out, &collinear, kept);
-  return kept;
+  if (inverted) return {};
+  return fault{fault_kind::singular_matrix};
 }
 
 fault regression_leaving_out_try(const int& n, const int& p, const int& m, workspace& w,
                                  std::vector<int>& left_out, int& kept) {
-  if (leave_out(n, p, m, w, left_out, nullptr, kept)) return {};
-  return fault{fault_kind::singular_matrix};
+  return regression_leaving_out(n, p, m, w, left_out, kept,
+                                [](const std::vector<int>&) { return true; },
+                                kernel_failures::as_faults);
 }

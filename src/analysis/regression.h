@@ -25,20 +25,22 @@ bool regression_try(const int& n, const int& p, const int& m, workspace& w, int*
 int drop_columns(const int& n, const int& m, const int& ld, double* x, const int* drop);
 
 // The regression on the explanatory variables that are not linear combinations of the
-// others: each time X'DX is found singular, collinear(numbers) is called with the
-// numbers (from 1, in the original X) of the variables found collinear, and may pause
-// or end the run; those variables are then removed from x and the regression is
-// tried again. left_out receives every number removed, in increasing order. Returns
-// the number of explanatory variables kept (m when none is collinear, and then every
-// figure is that of regression).
-int regression_leaving_out(const int& n, const int& p, const int& m, workspace& w,
-                           std::vector<int>& left_out,
-                           const std::function<void(const std::vector<int>&)>& collinear);
+// others: each time X'DX is found singular, collinear(numbers) is told the numbers (from
+// 1, in the original X) of the variables found collinear; when it returns true they are
+// removed from x and the regression is tried again, when false the step ends with a
+// singular_matrix fault. left_out receives every number removed, in increasing order,
+// and kept the number of variables kept (m when none is collinear, and then every figure
+// is that of regression).
+// An X'DX that cannot be inverted with no variable to blame goes, through_policy, into
+// the inversion's pause as in regression; as_faults, it is refused (singular_matrix)
+// where the inversion would pause, and so is an X'DX holding a value that is not finite.
+// With finite X'DX (a standardised X) no value that is not a number arises in the
+// inversion, so as_faults never reaches the run policy.
+fault regression_leaving_out(const int& n, const int& p, const int& m, workspace& w,
+                             std::vector<int>& left_out, int& kept,
+                             const std::function<bool(const std::vector<int>&)>& collinear,
+                             kernel_failures how);
 
-// The same without a pause: the collinear variables are left out as they are found, and
-// an X'DX holding a value that is not finite, or that cannot be inverted with no variable
-// to blame, is refused (a singular_matrix fault) where the inversion would pause. With
-// finite X'DX (a standardised X) no value that is not a number arises in the inversion,
-// so the run policy is never reached. kept receives the number of variables kept.
+// The same, as_faults, every collinear variable left out as it is found.
 fault regression_leaving_out_try(const int& n, const int& p, const int& m, workspace& w,
                                  std::vector<int>& left_out, int& kept);

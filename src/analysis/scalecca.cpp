@@ -5,7 +5,7 @@
 #include "kernels/matrix.h"
 #include "kernels/produit.h"
 
-void scalecca(const int& n, const int& p, const int& scaling, const int& kind, const int& naxes,
+void scalecca(const int& n, const int& p, scaling_type scaling, axis_kind kind, const int& naxes,
               const double* qbar, const int& ldqbar, const double* a, const int& lda,
               const double* invsqrtrowweight, const double* invsqrtcolweight,
               const double* sqrtval, const double* u, const int& ldu, double* uhat,
@@ -23,12 +23,12 @@ void scalecca(const int& n, const int& p, const int& scaling, const int& kind, c
   // Species scores V; site scores V-hat of the canonical analysis.
   for (int k = 1; k <= p; ++k)
     for (int j = 1; j <= naxes; ++j) V(k, j) = invsqrtcolweight[k - 1] * U(k, j);
-  if (kind == 1)
+  if (kind == axis_kind::canonical)
     for (int i = 1; i <= n; ++i)
       for (int j = 1; j <= naxes; ++j) S(i, j) = invsqrtrowweight[i - 1] * Uhat(i, j);
 
-  if (scaling == 1) {
-    if (kind == 1)
+  if (scaling == scaling_type::sites) {
+    if (kind == axis_kind::canonical)
       for (int i = 1; i <= n; ++i)
         for (int j = 1; j <= naxes; ++j) S(i, j) = S(i, j) * sqrtval[j - 1];
     produit(a, lda, u, ldu, z, ldz, n, p, naxes);

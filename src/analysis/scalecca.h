@@ -1,5 +1,7 @@
 #pragma once
 
+#include "analysis/settings.h"
+
 // scalecca: species and site scores of a CCA or CA axis set.
 // Each matrix has its own leading dimension: qbar and a (n x p, in), u (p x naxes, in),
 // and the outputs below.
@@ -9,7 +11,7 @@
 //   sites [out]    n x naxes, kind 1 only: F = D_r^(-1/2) qbar U (scaling 1),
 //                  V-hat = D_r^(-1/2) uhat (scaling 2)
 //   z [out]        n x naxes: D_r^(-1/2) A U (scaling 1), times Lambda^(-1/2) (scaling 2)
-void scalecca(const int& n, const int& p, const int& scaling, const int& kind, const int& naxes,
+void scalecca(const int& n, const int& p, scaling_type scaling, axis_kind kind, const int& naxes,
               const double* qbar, const int& ldqbar, const double* a, const int& lda,
               const double* invsqrtrowweight, const double* invsqrtcolweight,
               const double* sqrtval, const double* u, const int& ldu, double* uhat,

@@ -23,7 +23,7 @@ void variances(const int& n, const int& naxes, const int& ld, const double* s, d
 
 }  // namespace
 
-void scalerda(const int& n, const int& p, const int& scaling, const int& kind, const int& naxes,
+void scalerda(const int& n, const int& p, scaling_type scaling, axis_kind kind, const int& naxes,
               const double* qbar, const int& ldqbar, const double* a, const int& lda,
               const double* sqrtval, double* u, const int& ldu, double* f, const int& ldf,
               double* z, const int& ldz, double* sumsq, double* lengths, double* fvariances,
@@ -32,13 +32,13 @@ void scalerda(const int& n, const int& p, const int& scaling, const int& kind, c
   vec sq{sumsq}, len{lengths};
 
   // Products with the unit-length eigenvectors.
-  if (kind == 1) produit(qbar, ldqbar, u, ldu, f, ldf, n, p, naxes);
+  if (kind == axis_kind::canonical) produit(qbar, ldqbar, u, ldu, f, ldf, n, p, naxes);
   produit(a, lda, u, ldu, z, ldz, n, p, naxes);
 
-  if (scaling == 2) {
+  if (scaling == scaling_type::species) {
     for (int k = 1; k <= p; ++k)
       for (int j = 1; j <= naxes; ++j) U(k, j) = U(k, j) * sqrtval[j - 1];
-    if (kind == 1)
+    if (kind == axis_kind::canonical)
       for (int i = 1; i <= n; ++i)
         for (int j = 1; j <= naxes; ++j) F(i, j) = F(i, j) / sqrtval[j - 1];
     for (int i = 1; i <= n; ++i)
@@ -50,6 +50,6 @@ void scalerda(const int& n, const int& p, const int& scaling, const int& kind, c
     for (int j = 1; j <= naxes; ++j) sq(j) = sq(j) + U(k, j) * U(k, j);
   for (int j = 1; j <= naxes; ++j) len(j) = std::sqrt(sq(j));
 
-  if (kind == 1) variances(n, naxes, ldf, f, fvariances);
+  if (kind == axis_kind::canonical) variances(n, naxes, ldf, f, fvariances);
   variances(n, naxes, ldz, z, zvariances);
 }

@@ -1,4 +1,6 @@
 #pragma once
+
+#include "analysis/settings.h"
 // scalerda: scores of an RDA or PCA axis set, and the check values of their report.
 //   kind 1 (canonical): F = qbar U and Z = A U, with A = yhat
 //   kind 2 (residual or PCA): Z = A U, with A = yres
@@ -9,7 +11,7 @@
 //   sumsq, lengths [out]  the sums of squares of the columns of u and their roots
 //   fvariances, zvariances [out]  the sums of squares of the columns of f (kind 1) and
 //              of z over n - 1 (variances with no mean removed)
-void scalerda(const int& n, const int& p, const int& scaling, const int& kind, const int& naxes,
+void scalerda(const int& n, const int& p, scaling_type scaling, axis_kind kind, const int& naxes,
               const double* qbar, const int& ldqbar, const double* a, const int& lda,
               const double* sqrtval, double* u, const int& ldu, double* f, const int& ldf,
               double* z, const int& ldz, double* sumsq, double* lengths, double* fvariances,

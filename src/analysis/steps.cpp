@@ -18,9 +18,9 @@ int smallest(long long a, long long b, long long c) { return smallest(a, std::mi
 
 }  // namespace
 
-fault prepare(int method, int n, int p, int m, workspace& w) {
+fault prepare(ordination_method method, int n, int p, int m, workspace& w) {
   const int ld = w.lead(n);  // y, qbar and x: n rows
-  if (method == 1) {
+  if (method == ordination_method::rda) {
     const fault f = transrda(n, p, m, w.y, ld, w.x, ld, w.total, w.colsum, w.colsumsq,
                              w.colmean, w.colsd);
     if (f) return f;
@@ -36,21 +36,21 @@ fault prepare(int method, int n, int p, int m, workspace& w) {
   return {};
 }
 
-int eigenvector_lead(const workspace& w, int eigmethod, int n, int p) {
-  return w.lead(eigmethod == 1 ? p : std::max(n, p));
+int eigenvector_lead(const workspace& w, eigen_route route, int n, int p) {
+  return w.lead(route == eigen_route::householder_ql ? p : std::max(n, p));
 }
 
-fault analyse(int method, int eigmethod, int scaling, int kind, int n, int p, const double* a,
+fault analyse(ordination_method method, eigen_route route, scaling_type scaling, axis_kind kind, int n, int p, const double* a,
               int& naxes, int& positive, workspace& w, kernel_failures how) {
   w.kind = kind;
   // z holds D' (p x n) or, on the decomposition route of a tall table, D; u shares its
   // leading dimension there.
-  const int ldn = w.lead(n), ldp = w.lead(p), ldu = eigenvector_lead(w, eigmethod, n, p);
-  const fault f = eigen(n, p, eigmethod, method, w.order, naxes, positive, a, ldn, w.eigval,
+  const int ldn = w.lead(n), ldp = w.lead(p), ldu = eigenvector_lead(w, route, n, p);
+  const fault f = eigen(n, p, route, method, w.order, naxes, positive, a, ldn, w.eigval,
                         w.sqrtval, w.u, ldu, w.ul, ldn, w.offdiag, w.z, ldu, w.work, w.eigsum,
                         how);
   if (f) return f;
-  if (method == 1)
+  if (method == ordination_method::rda)
     scalerda(n, p, scaling, kind, naxes, w.qbar, ldn, a, ldn, w.sqrtval, w.u, ldu, w.f, ldn, w.z,
              ldn, w.sumsq, w.lengths, w.fvariances, w.zvariances);
   else
@@ -60,8 +60,8 @@ fault analyse(int method, int eigmethod, int scaling, int kind, int n, int p, co
   return {};
 }
 
-void axis_counts(int method, int n, int p, int m, int& maxcanon, int& maxnoncanon) {
-  const long long ln = n, lp = method == 1 ? p : p - 1LL, lm = m;
+void axis_counts(ordination_method method, int n, int p, int m, int& maxcanon, int& maxnoncanon) {
+  const long long ln = n, lp = method == ordination_method::rda ? p : p - 1LL, lm = m;
   maxcanon = smallest(lp, lm, ln - 1);
   maxnoncanon = smallest(lp, ln - 1);
 }

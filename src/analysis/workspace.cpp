@@ -65,7 +65,7 @@ bool workspace_allocate(workspace& w, int ld) {
   return set_out(w, sizes, lead);
 }
 
-bool workspace_allocate_shaped(workspace& w, int n, int p, int m, int eigmethod, double* qbar) {
+bool workspace_allocate_shaped(workspace& w, int n, int p, int m, eigen_route route, double* qbar) {
   if (n < 1 || p < 1 || m < 0) return false;
   const std::size_t N = n, P = p, M = m;
   const std::size_t low = std::min(N, P), high = std::max(N, P);
@@ -81,7 +81,7 @@ bool workspace_allocate_shaped(workspace& w, int n, int p, int m, int eigmethod,
       np,                                         // yres
       std::max(M * N, high * low),                // f
       std::max(M * M, N * low),                   // inverse
-      (eigmethod == 1 ? P : high) * low,          // u
+      (route == eigen_route::householder_ql ? P : high) * low,  // u
       N * low,                                    // uhat
       P * low,                                    // ul
       std::max({N * M, M * P, np}),               // z

@@ -8,6 +8,8 @@
 //     has its own number of rows as leading dimension (lead()).
 #pragma once
 
+#include "analysis/settings.h"
+
 struct workspace {
   int ld = 0;  // the capacity, or 0 when shaped to the data
   // The leading dimension of a matrix of `rows` rows in this workspace.
@@ -57,14 +59,14 @@ struct workspace {
   double total_ss = 0;  // RDA and PCA: the sum of squares of the centred Y
   double grandtotal = 0;
   double eigsum = 0;
-  int kind = 0;
+  axis_kind kind = axis_kind::residual;  // of the last analysis
 };
 
 // Sets every pointer of w into one zero-filled block of leading dimension ld; false
 // when the memory cannot be had.
 bool workspace_allocate(workspace& w, int ld);
-// The same, shaped to a run of n x p data with m explanatory variables by eigmethod
-// (1 Householder and QL, 2 decomposition), with w.ld = 0. Each matrix holds, besides its
+// The same, shaped to a run of n x p data with m explanatory variables by the eigen
+// route, with w.ld = 0. Each matrix holds, besides its
 // data, what the steps put in it (its largest use):
 //   y        n x p, until the preparation ends: it lies in z's storage, which the
 //            preparation does not use and the regression takes over
@@ -72,9 +74,10 @@ bool workspace_allocate(workspace& w, int ld);
 //   yres     n x p             x  n x m          yhat  n x max(m, p) (m x n, then n x p)
 //   f        m x n (X'), then the scores: n x naxes or p x naxes, naxes <= min(n, p)
 //   inverse  m x m, then n x naxes          uhat  n x naxes          ul  p x min(n, p)
-//   u        p x min(n, p) (eigmethod 1); max(n, p) x min(n, p) (2: z's leading dimension)
+//   u        p x min(n, p) (Householder and QL); max(n, p) x min(n, p) (decomposition:
+//            z's leading dimension)
 //   z        n x m, m x n and m x p (regression), D' or D (eigen), n x naxes (scores)
 // Pages of the block that a run never touches are never made resident.
-bool workspace_allocate_shaped(workspace& w, int n, int p, int m, int eigmethod, double* qbar);
+bool workspace_allocate_shaped(workspace& w, int n, int p, int m, eigen_route route, double* qbar);
 // Gives the block back.
 void workspace_free(workspace& w);

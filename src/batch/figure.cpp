@@ -13,11 +13,11 @@ std::string axis_title(const batch_run& run, const plotted_axis& a) {
 
 std::string picture_title(const batch_run& run) {
   const batch_options& o = run.options;
-  std::string method = run.m > 0 ? (o.method == 1 ? "RDA" : "CCA") : (o.method == 1 ? "PCA" : "CA");
+  std::string method = run.m > 0 ? (o.method == ordination_method::rda ? "RDA" : "CCA") : (o.method == ordination_method::rda ? "PCA" : "CA");
   std::string meaning;
-  if (o.method == 1) meaning = o.scaling == 1 ? "distance biplot" : "correlation biplot";
-  else meaning = o.scaling == 1 ? "sites at centroids of species" : "species at centroids of sites";
-  return method + ", scaling " + std::to_string(o.scaling) + ": " + meaning;
+  if (o.method == ordination_method::rda) meaning = o.scaling == scaling_type::sites ? "distance biplot" : "correlation biplot";
+  else meaning = o.scaling == scaling_type::sites ? "sites at centroids of species" : "species at centroids of sites";
+  return method + ", scaling " + std::to_string(scaling_number(o.scaling)) + ": " + meaning;
 }
 
 }  // namespace
@@ -34,14 +34,14 @@ figure_data figure_data_of(const batch_run& run, int a, int b) {
   d.title = picture_title(run);
   d.labels = o.labels;
   d.total = run.result.total;
-  d.inertia_word = o.method == 1 ? "variance" : "inertia";
+  d.inertia_word = o.method == ordination_method::rda ? "variance" : "inertia";
   d.broken_stick = run.m == 0;
   for (const named_analysis& n : run.analyses)
     for (int j = 1; j <= n.axes->naxes; ++j)
-      d.eigenvalues.push_back({n.axis_name(j), n.axes->eigval[j - 1], n.axes->kind == 1});
+      d.eigenvalues.push_back({n.axis_name(j), n.axes->eigval[j - 1], n.axes->kind == axis_kind::canonical});
 
   if (run.tested) {
-    const std::string prefix = o.method == 1 ? "RDA" : "CCA";
+    const std::string prefix = o.method == ordination_method::rda ? "RDA" : "CCA";
     for (const permutation_test& t : run.tests.tests) {
       std::string title = t.name == "overall" ? "overall test"
                           : t.name == "first" ? "first axis (" + prefix + "1)"
@@ -62,10 +62,10 @@ figure_data figure_data_of(const batch_run& run, int a, int b) {
   d.y_title = axis_title(run, ay);
 
   // lc scores exist for canonical axes only; a residual axis has one kind of site score.
-  const bool canonical = ax.analysis->axes->kind == 1 || ay.analysis->axes->kind == 1;
+  const bool canonical = ax.analysis->axes->kind == axis_kind::canonical || ay.analysis->axes->kind == axis_kind::canonical;
   auto site_score = [&](const plotted_axis& p, int i) {
     const axis_set& s = *p.analysis->axes;
-    const std::vector<double>& v = s.kind == 1 && o.site_scores == 2 ? s.sites_lc : s.sites;
+    const std::vector<double>& v = s.kind == axis_kind::canonical && o.site_scores == 2 ? s.sites_lc : s.sites;
     return v[static_cast<std::size_t>(p.j - 1) * run.n + i];
   };
   if (o.site_scores != 0) {
@@ -79,7 +79,7 @@ figure_data figure_data_of(const batch_run& run, int a, int b) {
     for (int k = 0; k < run.p; ++k)
       d.species.points.push_back({species_score(ax, k), species_score(ay, k), run.species[k]});
     // Species as arrows in scaling 2 of RDA and PCA, as points otherwise.
-    d.species.arrows = o.method == 1 && o.scaling == 2;
+    d.species.arrows = o.method == ordination_method::rda && o.scaling == scaling_type::species;
   }
   // The level centroids of factors, as points, when both axes are of an analysis that has
   // them; the factors' dummy columns are then not drawn as arrows.
@@ -101,7 +101,7 @@ figure_data figure_data_of(const batch_run& run, int a, int b) {
   const int kept = static_cast<int>(run.used.size());
   if (kept > 0 && canonical) {
     auto biplot_score = [&](const plotted_axis& p, int k) {
-      if (p.analysis->axes->kind != 1) return 0.0;
+      if (p.analysis->axes->kind != axis_kind::canonical) return 0.0;
       return p.analysis->biplot[static_cast<std::size_t>(p.j - 1) * kept + k];
     };
     for (int k = 0; k < kept; ++k)

@@ -233,7 +233,7 @@ void say_factors(const batch_run& run) {
 std::vector<double> site_weights(const batch_run& run, const std::vector<double>& y) {
   const std::size_t n = static_cast<std::size_t>(run.n), p = static_cast<std::size_t>(run.p);
   std::vector<double> weights;
-  if (run.options.method == 2 && run.n > 0) {
+  if (run.options.method == ordination_method::cca && run.n > 0) {
     weights.assign(n, 0.0);
     for (std::size_t j = 0; j < p; ++j)
       for (std::size_t i = 0; i < n; ++i) weights[i] += y[j * n + i];

@@ -171,6 +171,7 @@ parse_outcome parse_options(int argc, const char* const* argv, batch_options& o,
       "factors in X.\n"
       "Exit status: 0 done; 1 interrupted; 2 input/output or usage error; 3 data that cannot be analysed.\n");
 
+  int scaling = scaling_number(o.scaling);
   std::string method = "rda", eigen = "householder", analysis = "both", sep, axes = "1,2", lang = "en";
 
   auto* group_in = "Input";
@@ -210,7 +211,7 @@ parse_outcome parse_options(int argc, const char* const* argv, batch_options& o,
                             "with X: canonical, residuals or both")
                  ->check(CLI::IsMember({"canonical", "residuals", "both"}))->capture_default_str()
                  ->group(group_an);
-  app.add_option("--scaling", o.scaling, "1: distances among sites (RDA), sites at centroids of species (CCA);"
+  app.add_option("--scaling", scaling, "1: distances among sites (RDA), sites at centroids of species (CCA);"
                                          " 2: correlations (RDA), species at centroids of sites (CCA)")
       ->check(CLI::IsMember({1, 2}))->capture_default_str()->group(group_an);
   app.add_option("--transform", o.transform, "of Y before the analysis: none, hellinger, chord, presence, standardize or log1p")
@@ -302,9 +303,12 @@ parse_outcome parse_options(int argc, const char* const* argv, batch_options& o,
   }
 
   if (o.data.empty() && o.y.empty()) return usage(pick(need_input, o.lang));
-  o.method = method == "rda" ? 1 : 2;
-  o.eigmethod = eigen == "householder" ? 1 : 2;
-  o.compute = analysis == "canonical" ? 1 : analysis == "residuals" ? 2 : 3;
+  o.method = method == "rda" ? ordination_method::rda : ordination_method::cca;
+  o.eigmethod = eigen == "householder" ? eigen_route::householder_ql : eigen_route::svd;
+  o.compute = analysis == "canonical"   ? analyses_wanted::canonical
+              : analysis == "residuals" ? analyses_wanted::residuals
+                                        : analyses_wanted::both;
+  o.scaling = scaling == 1 ? scaling_type::sites : scaling_type::species;
   o.compute_given = an->count() > 0;
   if (o.compute_given && !o.y.empty() && o.x.empty()) return usage(pick(analysis_needs_x, o.lang));
   // The console's data file is not CSV: its reading has no separator nor encoding.
@@ -372,7 +376,7 @@ parse_outcome parse_options(int argc, const char* const* argv, batch_options& o,
   }
   if (o.select_forward) {
     if (o.x.empty() || o.permutations <= 0) return usage(pick(select_needs, o.lang));
-    if (o.method != 1) return usage(pick(select_rda, o.lang));
+    if (o.method != ordination_method::rda) return usage(pick(select_rda, o.lang));
     if (!o.conditions.empty() || !o.z.empty()) return usage(pick(select_partial, o.lang));
   }
   // --permutations 0 turns the tests off and lets the other test options be.
@@ -381,7 +385,7 @@ parse_outcome parse_options(int argc, const char* const* argv, batch_options& o,
   if (o.permutations > 0) {
     if ((!o.conditions.empty() || !o.z.empty()) && o.by_axis) return usage(pick(condition_by, o.lang));
     if (!o.y.empty() && o.x.empty()) return usage(pick(msg::tests_need_x, o.lang));
-    if (o.compute == 2) return usage(pick(tests_need_canonical, o.lang));
+    if (o.compute == analyses_wanted::residuals) return usage(pick(tests_need_canonical, o.lang));
   }
   return parse_outcome::run;
 }

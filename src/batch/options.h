@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/settings.h"
+
 struct batch_options {
   // Input: the console's data file, or a Y table and an optional X table in CSV.
   std::string data;
@@ -21,12 +23,12 @@ struct batch_options {
   std::vector<std::string> conditions;
   bool na_omit = false;         // --na omit: sites with a missing value are left out
   std::string transform = "none";  // of Y: none, hellinger, chord, presence, standardize, log1p
-  // The analysis, with the console's codes.
-  int method = 1;     // 1 RDA (PCA without X), 2 CCA (CA without X)
-  int eigmethod = 1;  // 1 Householder and QL, 2 singular value decomposition
-  int compute = 3;    // with X: 1 canonical, 2 residuals, 3 both
+  // The analysis.
+  ordination_method method = ordination_method::rda;  // PCA / CA without X
+  eigen_route eigmethod = eigen_route::householder_ql;
+  analyses_wanted compute = analyses_wanted::both;     // with X
   bool compute_given = false;
-  int scaling = 1;
+  scaling_type scaling = scaling_type::sites;
   bool vegan_scores = false;  // --scores vegan: RDA / PCA scores times vegan's constants
   // Output.
   std::string out = ".";

@@ -25,7 +25,7 @@ double permuted_adjustment(double r2, const ordination_input& in, const std::vec
   model.c = 0;
   model.z = nullptr;
   model.ldz = 0;
-  model.compute = 1;
+  model.compute = analyses_wanted::canonical;
   const ordination_result r = ordinate(model);
   if (r.refused.kind != fault_kind::none) return std::nan("");
   const permtest_result t = permtest(model, r, options);
@@ -50,7 +50,7 @@ void partial_r_squared(batch_run& run, const ordination_input& in) {
   // The R2 of X and Z together, and of Z alone.
   const double both = (r.conditional + sum) / r.total, alone = r.conditional / r.total;
   const int n = run.n, q = static_cast<int>(run.used.size()), c = static_cast<int>(run.conditions.size());
-  if (run.options.method == 1) {
+  if (run.options.method == ordination_method::rda) {
     run.r2_adjusted = ezekiel(both, n, q + c) - ezekiel(alone, n, c);
     return;
   }

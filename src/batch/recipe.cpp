@@ -108,7 +108,7 @@ ordination_input engine_input(const batch_run& run, const std::vector<double>& y
   in.y = y.data(), in.ldy = run.n;
   in.x = x.data(), in.ldx = run.n;
   in.method = o.method, in.eigmethod = o.eigmethod;
-  in.compute = run.m > 0 ? o.compute : 3;
+  in.compute = run.m > 0 ? o.compute : analyses_wanted::both;
   in.scaling = o.scaling;
   in.c = static_cast<int>(run.conditions.size());
   in.z = run.z.data(), in.ldz = run.n;
@@ -218,7 +218,7 @@ void r_squared(batch_run& run, const ordination_input& in) {
   const batch_options& o = run.options;
   if (!run.conditions.empty()) {
     partial_r_squared(run, in);
-  } else if (o.method == 1) {
+  } else if (o.method == ordination_method::rda) {
     rda_r_squared(run);
   } else if (run.result.has_canonical && !run.used.empty()) {
     // The adjusted R2 of CCA comes from permuted data: those of the overall test, or
@@ -257,8 +257,8 @@ void say_results(const batch_run& run, const std::vector<output_file>& files) {
     std::snprintf(r2, sizeof r2, "%.6g", run.r2);
     if (std::isfinite(run.r2_adjusted)) std::snprintf(adjusted, sizeof adjusted, "%.6g", run.r2_adjusted);
     else std::snprintf(adjusted, sizeof adjusted, "NA");
-    const std::string method = o.method == 1 ? "RDA" : "CCA";
-    if (o.method == 1 || run.r2_permutations == 0)
+    const std::string method = o.method == ordination_method::rda ? "RDA" : "CCA";
+    if (o.method == ordination_method::rda || run.r2_permutations == 0)
       say_out(say(msg::r_squared, lang, {method, r2, adjusted}));
     else
       say_out(say(msg::r_squared_cca, lang,

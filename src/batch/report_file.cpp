@@ -6,6 +6,7 @@
 
 #include "report/opening.h"
 #include "textio/channels.h"
+#include "textio/sink.h"
 
 bool write_report(const batch_run& run, const std::string& data_name, output_file& f,
                   const std::string& folder, std::string& error) {
@@ -21,7 +22,8 @@ bool write_report(const batch_run& run, const std::string& data_name, output_fil
   // characters, of which the summary's field takes the first 30.
   std::string name = data_name.substr(0, std::min<std::size_t>(data_name.size(), name_length));
   name.resize(name_length, ' ');
-  report_result(unit_report, run.options.lang, run.options.method, run.options.scaling, name,
+  channel_sink report(unit_report);
+  report_result(report, run.options.lang, run.options.method, run.options.scaling, name,
                 run.n, run.p, run.m, run.result);
   close_channel(unit_report);
   f.written = true;

@@ -29,12 +29,13 @@ void orient_axes(ordination_result& result, int p, int n) {
   if (result.has_residual) orient(result.residual, p, n);
 }
 
-void to_vegan_scale(ordination_result& r, int method, int scaling, int n) {
-  if (method != 1) return;
+void to_vegan_scale(ordination_result& r, ordination_method method, scaling_type scaling, int n) {
+  if (method != ordination_method::rda) return;
   const double c = std::sqrt(std::sqrt((n - 1) * r.total));
   const double root = std::sqrt(static_cast<double>(n - 1));
-  const double site = scaling == 1 ? 1 / c : c / root;
-  const double species = scaling == 1 ? c : root / c;
+  const bool first = scaling == scaling_type::sites;
+  const double site = first ? 1 / c : c / root;
+  const double species = first ? c : root / c;
   for (axis_set* a : {&r.canonical, &r.residual}) {
     for (double& v : a->sites) v *= site;
     for (double& v : a->sites_lc) v *= site;
@@ -82,7 +83,7 @@ void add_centroids(const batch_run& run, named_analysis& a) {
 
 void name_analyses(batch_run& run) {
   run.analyses.clear();
-  const bool rda = run.options.method == 1;
+  const bool rda = run.options.method == ordination_method::rda;
   const ordination_result& r = run.result;
   if (r.has_canonical) {
     named_analysis a;
@@ -105,7 +106,7 @@ void name_analyses(batch_run& run) {
     a.biplot.resize(static_cast<std::size_t>(kept) * naxes);
     for (int j = 0; j < naxes; ++j) {
       const double lambda = r.canonical.eigval[static_cast<std::size_t>(j)];
-      const double scale = run.options.scaling != 1 ? 1.0 : rda ? std::sqrt(lambda / r.total) : std::sqrt(lambda);
+      const double scale = run.options.scaling != scaling_type::sites ? 1.0 : rda ? std::sqrt(lambda / r.total) : std::sqrt(lambda);
       for (int k = 0; k < kept; ++k)
         a.biplot[static_cast<std::size_t>(j) * kept + k] =
             scale * all[static_cast<std::size_t>(j) * run.m + kept_columns[static_cast<std::size_t>(k)]];

@@ -93,7 +93,8 @@ void orient_axes(ordination_result& result, int p, int n);
 // divided by vegan's constants for the scaling and species scores likewise, with
 // c = ((n - 1) total)^(1/4): scaling 1 sites / c, species * c; scaling 2 sites * c /
 // sqrt(n - 1), species * sqrt(n - 1) / c. CA / CCA scores are vegan's already.
-void to_vegan_scale(ordination_result& result, int method, int scaling, int n);
+void to_vegan_scale(ordination_result& result, ordination_method method, scaling_type scaling,
+                    int n);
 
 // R2 of the canonical analysis (sum of its eigenvalues over the total) and, for RDA,
 // Ezekiel's adjustment 1 - (1 - R2) (n - 1) / (n - q - 1) with q the variables kept.

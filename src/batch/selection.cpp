@@ -34,7 +34,7 @@ fit r_squared(const ordination_input& base, const std::vector<int>& cols) {
   ordination_input in = base;
   in.m = static_cast<int>(cols.size());
   in.x = x.data(), in.ldx = base.n;
-  in.compute = 1;
+  in.compute = analyses_wanted::canonical;
   in.c = 0, in.z = nullptr, in.ldz = 0;
   const ordination_result r = ordinate(in);
   if (r.refused.kind != fault_kind::none || !(r.total > 0)) return out;
@@ -116,7 +116,7 @@ selection_result select_forward(const batch_run& run, const ordination_input& ba
     in.x = x.data(), in.ldx = base.n;
     in.c = static_cast<int>(selected.size());
     in.z = in.c > 0 ? z.data() : nullptr, in.ldz = base.n;
-    in.compute = 1;
+    in.compute = analyses_wanted::canonical;
     const ordination_result r = ordinate(in);
     permtest_options o = tests;
     o.overall = true, o.first = false, o.by_axis = false, o.by_term = false, o.margin = false;

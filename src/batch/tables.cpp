@@ -55,12 +55,14 @@ json matrix(const std::vector<double>& a, int rows, int cols) {
   return m;
 }
 
-const char* method_name(int method) { return method == 1 ? "rda" : "cca"; }
+const char* method_name(ordination_method method) {
+  return method == ordination_method::rda ? "rda" : "cca";
+}
 
 // The canonical axis name of a test, empty for the overall test.
 std::string test_axis(const batch_run& run, const permutation_test& t) {
   if (t.axis == 0) return "";
-  return (run.options.method == 1 ? "RDA" : "CCA") + std::to_string(t.axis);
+  return (run.options.method == ordination_method::rda ? "RDA" : "CCA") + std::to_string(t.axis);
 }
 
 }  // namespace
@@ -92,7 +94,7 @@ std::string eigenvalues_csv(const batch_run& run) {
       add_number(line, s.eigval[j]);
       add_number(line, fraction(s.eigval[j], total));
       add_number(line, fraction(s.cumulative[j], total));
-      if (s.kind == 1) add_number(line, fraction(s.cumulative[j], s.eigsum));
+      if (s.kind == axis_kind::canonical) add_number(line, fraction(s.cumulative[j], s.eigsum));
       else line += ',';
       out += line + '\n';
     }
@@ -325,10 +327,12 @@ void write_summary_json(const batch_run& run, text_sink& out) {
   j["version"] = batch_version();
   json settings;
   settings["method"] = method_name(o.method);
-  settings["analysis_name"] = run.m > 0 ? (o.method == 1 ? "RDA" : "CCA") : (o.method == 1 ? "PCA" : "CA");
-  settings["eigen"] = o.eigmethod == 1 ? "householder" : "svd";
-  if (run.m > 0) settings["analysis"] = o.compute == 1 ? "canonical" : o.compute == 2 ? "residuals" : "both";
-  settings["scaling"] = o.scaling;
+  settings["analysis_name"] = run.m > 0 ? (o.method == ordination_method::rda ? "RDA" : "CCA") : (o.method == ordination_method::rda ? "PCA" : "CA");
+  settings["eigen"] = o.eigmethod == eigen_route::householder_ql ? "householder" : "svd";
+  if (run.m > 0) settings["analysis"] = o.compute == analyses_wanted::canonical   ? "canonical"
+                                        : o.compute == analyses_wanted::residuals ? "residuals"
+                                                                                  : "both";
+  settings["scaling"] = scaling_number(o.scaling);
   settings["scores"] = o.vegan_scores ? "vegan" : "engine";
   settings["transform"] = o.transform;
   settings["na"] = o.na_omit ? json("omit") : json(nullptr);
@@ -343,7 +347,7 @@ void write_summary_json(const batch_run& run, text_sink& out) {
     settings["permutations"] = o.permutations;
     settings["seed"] = o.seed;
     settings["by"] = o.by_axis ? json("axis") : o.by_terms == 1 ? json("term") : o.by_terms == 2 ? json("margin") : json(nullptr);
-    if (o.method == 2) settings["cca_weights"] = o.cca_fixed_weights ? "fixed" : "moving";
+    if (o.method == ordination_method::cca) settings["cca_weights"] = o.cca_fixed_weights ? "fixed" : "moving";
   }
   j["settings"] = settings;
   j["counts"] = {{"sites", run.n},
@@ -364,7 +368,7 @@ void write_summary_json(const batch_run& run, text_sink& out) {
   if (run.has_r2) {
     auto number_or_null = [](double v) { return std::isfinite(v) ? json(v) : json(nullptr); };
     json r2 = {{"r_squared", number_or_null(run.r2)}, {"adjusted", number_or_null(run.r2_adjusted)}};
-    if (o.method == 1) r2["adjustment"] = "ezekiel";
+    if (o.method == ordination_method::rda) r2["adjustment"] = "ezekiel";
     else r2["adjustment"] = "permutation", r2["permutations"] = run.r2_permutations, r2["seed"] = o.seed;
     j["r_squared"] = r2;
   }
@@ -372,9 +376,9 @@ void write_summary_json(const batch_run& run, text_sink& out) {
   if (!run.conditions.empty()) {
     // A partial analysis: the covariables kept and the inertia they take from the total.
     j["conditions"] = run.conditions;
-    j[o.method == 1 ? "conditional_variance" : "conditional_inertia"] = r.conditional;
+    j[o.method == ordination_method::rda ? "conditional_variance" : "conditional_inertia"] = r.conditional;
   }
-  if (o.method == 1) {
+  if (o.method == ordination_method::rda) {
     j["total_variance"] = r.total;
     j["total_sum_of_squares"] = r.total_ss;
   } else {
@@ -391,7 +395,7 @@ void write_summary_json(const batch_run& run, text_sink& out) {
       names.push_back(a.axis_name(k + 1));
       prop.push_back(fraction(s.eigval[k], r.total));
       cum.push_back(fraction(s.cumulative[k], r.total));
-      if (s.kind == 1) ccum.push_back(fraction(s.cumulative[k], s.eigsum));
+      if (s.kind == axis_kind::canonical) ccum.push_back(fraction(s.cumulative[k], s.eigsum));
     }
     x["axes"] = names;
     x["eigenvalues"] = std::vector<double>(s.eigval.begin(), s.eigval.begin() + s.naxes);
@@ -399,7 +403,7 @@ void write_summary_json(const batch_run& run, text_sink& out) {
     x["cumulative"] = cum;
     x["eigenvalue_sum"] = s.eigsum;
     std::vector<json_member> scores = {{"species", rows_of(s.species, run.p, s.naxes)}};
-    if (s.kind == 1) {
+    if (s.kind == axis_kind::canonical) {
       x["canonical_cumulative"] = ccum;
       scores.push_back({"sites_wa", rows_of(s.sites, run.n, s.naxes)});
       scores.push_back({"sites_lc", rows_of(s.sites_lc, run.n, s.naxes)});

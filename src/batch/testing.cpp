@@ -116,7 +116,7 @@ void select_terms(batch_run& run, ordination_input& in, std::vector<double>& x, 
   run.m = static_cast<int>(run.engine_columns.size());
   in.m = run.m;
   in.x = x.data();
-  in.compute = run.m > 0 ? o.compute : 3;
+  in.compute = run.m > 0 ? o.compute : analyses_wanted::both;
 }
 
 std::string test_line(const batch_run& run, const permutation_test& t) {
@@ -124,7 +124,7 @@ std::string test_line(const batch_run& run, const permutation_test& t) {
   std::snprintf(f, sizeof f, "%.5g", t.f);
   const int digits = static_cast<int>(std::to_string(t.permutations).size());
   std::snprintf(p, sizeof p, "%.*f", digits, t.p);
-  const std::string axis = (run.options.method == 1 ? "RDA" : "CCA") + std::to_string(t.axis);
+  const std::string axis = (run.options.method == ordination_method::rda ? "RDA" : "CCA") + std::to_string(t.axis);
   const bilingual& words = t.name == "overall" ? msg::test_overall
                            : t.name == "first"  ? msg::test_first
                            : t.name == "term"   ? msg::test_term

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "textio/channels.h"
+#include "textio/sink.h"
 #include "textio/texts.h"
 #include "console/console.h"
 #include "console/readdata.h"
@@ -92,7 +93,36 @@ void ask(const bilingual (&lines)[N], int lang, int& v, int lo, int hi) {
 }
 
 
+// The menus' numbers as the analysis's choices.
+ordination_method method_of(int answer) {
+  return answer == 1 ? ordination_method::rda : ordination_method::cca;
+}
+
 }  // namespace
+
+printed_matrices printed_at(int level) {
+  printed_matrices print;
+  print.prepared = level == 1 || level == 4;
+  print.regression = level == 2 || level == 4;
+  print.eigenvectors = level >= 3;
+  return print;
+}
+
+run_settings settings_of(const options& o) {
+  run_settings s;
+  s.lang = o.lang;
+  s.method = method_of(o.method);
+  s.eigmethod = o.eigmethod == 1 ? eigen_route::householder_ql : eigen_route::svd;
+  // Without explanatory variables the question is not asked: both, as without a choice.
+  s.compute = o.compute == 1   ? analyses_wanted::canonical
+              : o.compute == 2 ? analyses_wanted::residuals
+                               : analyses_wanted::both;
+  s.print = printed_at(o.printlevel);
+  s.scaling = o.scaling == 1 ? scaling_type::sites : scaling_type::species;
+  s.maxcanon = o.maxcanon;
+  s.maxnoncanon = o.maxnoncanon;
+  return s;
+}
 
 void dialogue(options& o, int& n, int& p, int& m, workspace& w) {
   // Language: three lines, asked again until 1 or 2.
@@ -129,8 +159,9 @@ void dialogue(options& o, int& n, int& p, int& m, workspace& w) {
     text_line(screen, {pick(output_name_echo, lang), name});
   }
   const int iout = o.iout;
+  channel_sink report(iout);
 
-  report_banner(iout, lang);
+  report_banner(report, lang);
   empty_line(screen);
 
   readdata(n, p, m, mdim, w.y, w.x, lang, iout);
@@ -139,14 +170,14 @@ void dialogue(options& o, int& n, int& p, int& m, workspace& w) {
   ask(method_menu, lang, o.method, 1, 2);
   if (iout == unit_screen) empty_line(iout);
 
-  axis_counts(o.method, n, p, m, o.maxcanon, o.maxnoncanon);
-  report_axis_counts(iout, lang, o.maxcanon, o.maxnoncanon);
+  axis_counts(method_of(o.method), n, p, m, o.maxcanon, o.maxnoncanon);
+  report_axis_counts(report, lang, o.maxcanon, o.maxnoncanon);
   if (iout == unit_report) empty_line(iout);
 
   ask(eigmethod_menu, lang, o.eigmethod, 1, 2);
   if (m > 0) ask(compute_menu, lang, o.compute, 1, 3);
   ask(printlevel_menu, lang, o.printlevel, 0, 4);
-  if (o.method == 1)
+  if (method_of(o.method) == ordination_method::rda)
     ask(scaling_menu_rda, lang, o.scaling, 1, 2);
   else
     ask(scaling_menu_cca, lang, o.scaling, 1, 2);

@@ -9,8 +9,8 @@
 #include "console/capacity.h"
 #include "console/console.h"
 #include "console/dialogue.h"
+#include "console/run.h"
 #include "kernels/threads.h"
-#include "report/run_report.h"
 #include "textio/channels.h"
 #include "textio/texts.h"
 
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
   int n = 0, p = 0, m = 0;
   dialogue(o, n, p, m, w);
 
-  report_run(o, n, p, m, w);
+  console_run(settings_of(o), o.iout, n, p, m, w);
 
   empty_line(unit_screen);
   text_line(unit_screen, {pick(closing, o.lang)});

@@ -10,6 +10,7 @@
 #include "input/datafile.h"
 #include "report/opening.h"
 #include "textio/channels.h"
+#include "textio/sink.h"
 #include "textio/inchannel.h"
 #include "textio/texts.h"
 
@@ -77,7 +78,8 @@ void readdata(int& n, int& p, int& m, const int& mdim, double* y, double* x, con
   const bool counted = parse_counts(data.src, s, n, p, m, err);
   if (!counted && err.fault != data_fault::count_out_of_range) unreadable(s);
 
-  report_data_summary(iout, lang, name, n, p, m);
+  channel_sink report(iout);
+  report_data_summary(report, lang, name, n, p, m);
 
   // A count beyond the 32-bit range stands at its limit: above, the capacity checks
   // refuse it; below, it has its own message.

@@ -21,37 +21,37 @@ const bilingual sum_canonical{" Somme des valeurs propres canoniques",
 const bilingual sum_noncanonical{" Somme des valeurs propres non canoniques",
                                  " Sum of non-canonical eigenvalues"};
 
-void heading(int iout, const bilingual& text, int lang) {
-  fixed_line(iout, {nl(), lit(pick(text, lang))});
+void heading(line_sink& out, const bilingual& text, int lang) {
+  fixed_line(out, {nl(), lit(pick(text, lang))});
 }
 
 }  // namespace
 
-void eigen_report(int iout, int lang, int method, int kind, int positive, int naxes,
+void eigen_report(line_sink& out, int lang, ordination_method method, axis_kind kind, int positive, int naxes,
                   const double* eigval, const double* cumulative, double total, double eigsum) {
   if (positive > 0) {
-    const bool pca = method == 1;
+    const bool pca = method == ordination_method::rda;
     row_writer row;
-    heading(iout, kind == 1 ? canonical_values : noncanonical_values, lang);
+    heading(out, kind == axis_kind::canonical ? canonical_values : noncanonical_values, lang);
     for (int i = 0; i < naxes; ++i) row.add(eigval[i]);
-    row.write(iout);
+    row.write(out);
 
-    heading(iout, pca ? percent_pca : percent_ca, lang);
+    heading(out, pca ? percent_pca : percent_ca, lang);
     for (int i = 0; i < naxes; ++i) row.add(100 * eigval[i] / total);
-    row.write(iout);
+    row.write(out);
 
-    heading(iout, pca ? cumulative_pca : cumulative_ca, lang);
+    heading(out, pca ? cumulative_pca : cumulative_ca, lang);
     for (int i = 0; i < naxes; ++i) row.add(100 * cumulative[i] / total);
-    row.write(iout);
+    row.write(out);
 
-    if (kind == 1) {
-      heading(iout, cumulative_canonical, lang);
+    if (kind == axis_kind::canonical) {
+      heading(out, cumulative_canonical, lang);
       for (int i = 0; i < naxes; ++i) row.add(100 * cumulative[i] / eigsum);
-      row.write(iout);
+      row.write(out);
     }
   }
-  fixed_line(iout, {nl(), lit(pick(kind == 1 ? sum_canonical : sum_noncanonical, lang)),
+  fixed_line(out, {nl(), lit(pick(kind == axis_kind::canonical ? sum_canonical : sum_noncanonical, lang)),
                     dfield(10, 5)},
              {eigsum});
-  empty_line(iout);
+  empty_line(out);
 }

@@ -3,8 +3,10 @@
 // analysis, of the canonical variance), then the sum line.
 #pragma once
 
-//   method 1 RDA / PCA, 2 CCA / CA;  kind 1 canonical, 2 non-canonical
+#include "analysis/settings.h"
+#include "textio/sink.h"
+
 //   positive  the number of eigenvalues above the threshold: with none, only the sum
 //   eigval, cumulative  naxes values each;  total  the 100 % reference
-void eigen_report(int iout, int lang, int method, int kind, int positive, int naxes,
+void eigen_report(line_sink& out, int lang, ordination_method method, axis_kind kind, int positive, int naxes,
                   const double* eigval, const double* cumulative, double total, double eigsum);

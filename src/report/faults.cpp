@@ -1,11 +1,9 @@
 #include "report/faults.h"
 
-#include "textio/channels.h"
+#include "textio/format.h"
 #include "textio/texts.h"
 
 namespace {
-
-constexpr int screen = unit_screen;
 
 const bilingual variance_zero{"Variance nulle pour ", "Variance = 0 for "};
 const bilingual variable_x{"variable X no ", "variable X no. "};
@@ -32,52 +30,54 @@ const bilingual recompute{") -- Recalculez par la decomposition en valeurs ",
                           ") -- Recompute using singular value decomposition."};
 const bilingual recompute_end{"singulieres.", ""};
 
-[[noreturn]] void overflow(int iout, int lang, const fault& f) {
+// A message of one line from its items.
+fault_message line(std::initializer_list<item> items) {
+  fault_message m;
+  format_text_line(m.lines, items);
+  return m;
+}
+
+fault_message overflow(int lang, const fault& f) {
   switch (f.what) {
     case overflow_kind::variance_x:
-      stop_with_line(iout, {pick(variance_overflow, lang), pick(variable_x, lang), f.variable},
-                     status_stopped);
+      return line({pick(variance_overflow, lang), pick(variable_x, lang), f.variable});
     case overflow_kind::total_rda:
-      stop_with_line(iout, {pick(total_rda_overflow, lang)}, status_stopped);
+      return line({pick(total_rda_overflow, lang)});
     case overflow_kind::total_cca:
-      stop_with_line(iout, {pick(total_cca_overflow, lang)}, status_stopped);
+      return line({pick(total_cca_overflow, lang)});
     case overflow_kind::table_sum:
     case overflow_kind::none:
       break;
   }
-  if (f.object > 0)
-    stop_with_line(iout, {pick(row_sum_overflow, lang), pick(object_no, lang), f.object},
-                   status_stopped);
-  stop_with_line(iout, {pick(table_sum_overflow, lang)}, status_stopped);
+  if (f.object > 0) return line({pick(row_sum_overflow, lang), pick(object_no, lang), f.object});
+  return line({pick(table_sum_overflow, lang)});
 }
 
 }  // namespace
 
-void stop_on_fault(int iout, int lang, const fault& f) {
+fault_message fault_text(int lang, const fault& f) {
   switch (f.kind) {
     case fault_kind::variance_zero:
-      stop_with_line(iout, {pick(variance_zero, lang), pick(variable_x, lang), f.variable},
-                     status_stopped);
+      return line({pick(variance_zero, lang), pick(variable_x, lang), f.variable});
     case fault_kind::negative_value:
-      stop_with_line(iout,
-                     {pick(negative_value, lang), pick(object_no, lang), f.object,
-                      pick(and_variable_y, lang), f.variable},
-                     status_stopped);
+      return line({pick(negative_value, lang), pick(object_no, lang), f.object,
+                   pick(and_variable_y, lang), f.variable});
     case fault_kind::empty_row:
-      stop_with_line(iout, {pick(sum_zero, lang), pick(object_no, lang), f.object},
-                     status_stopped);
+      return line({pick(sum_zero, lang), pick(object_no, lang), f.object});
     case fault_kind::empty_column:
-      stop_with_line(iout, {pick(sum_zero, lang), pick(variable_y, lang), f.variable},
-                     status_stopped);
+      return line({pick(sum_zero, lang), pick(variable_y, lang), f.variable});
     case fault_kind::not_finite:
-      overflow(iout, lang, f);
-    case fault_kind::negative_eigenvalue:
-      fixed_line(screen,
-                 {nl(), lit(pick(negative_eigenvalue, lang)), ifield(3),
-                  lit(pick(is_negative, lang)), dfield(10, 5), lit(pick(recompute, lang)),
-                  lit(pick(recompute_end, lang))},
-                 {f.variable, f.value});
-      stop_run(nullptr, status_stopped);
+      return overflow(lang, f);
+    case fault_kind::negative_eigenvalue: {
+      fault_message m;
+      format_fixed(m.lines,
+                   {nl(), lit(pick(negative_eigenvalue, lang)), ifield(3),
+                    lit(pick(is_negative, lang)), dfield(10, 5), lit(pick(recompute, lang)),
+                    lit(pick(recompute_end, lang))},
+                   {f.variable, f.value});
+      m.on_screen = true;
+      return m;
+    }
     case fault_kind::bad_counts:
     // The console's kernels stop or pause through the run policy, and its workspace is
     // had before the dialogue: these come only from the whole-analysis function.
@@ -88,5 +88,5 @@ void stop_on_fault(int iout, int lang, const fault& f) {
     case fault_kind::none:
       break;
   }
-  stop_run(nullptr, status_stopped);
+  return {};
 }

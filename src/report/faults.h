@@ -1,9 +1,14 @@
-// The messages of the faults that the analysis returns, in the report's language, and
-// the end of the run that follows them.
+// The messages of the faults that the analysis returns, in the report's language.
 #pragma once
+
+#include <string>
 
 #include "analysis/fault.h"
 
-// Writes the message of f (the data faults to the report channel iout, a negative
-// eigenvalue to the screen) and stops the run with status 3.
-[[noreturn]] void stop_on_fault(int iout, int lang, const fault& f);
+struct fault_message {
+  std::string lines;       // complete lines; empty for a fault the console never meets
+  bool on_screen = false;  // a negative eigenvalue is told on the screen, the rest in the report
+};
+
+// The message of f.
+fault_message fault_text(int lang, const fault& f);

@@ -16,43 +16,41 @@ const bilingual yhat_heading{"Matrice Y-chapeau (prevue par les regressions)",
                              "Matrix Y-hat (fitted values)"};
 const bilingual yres_heading{"Matrice Yres (residus)", "Matrix Yres (residuals)"};
 
-bool prints_preparation(int printlevel) { return printlevel == 1 || printlevel == 4; }
-
-void standardized(int iout, int lang, int n, int m, int ld, const double* x) {
-  if (m != 0) matrix_block(iout, pick(standardized_x, lang), x, n, m, ld);
+void standardized(line_sink& out, int lang, int n, int m, int ld, const double* x) {
+  if (m != 0) matrix_block(out, pick(standardized_x, lang), x, n, m, ld);
 }
 
 }  // namespace
 
-void report_rda_matrices(int iout, int lang, int printlevel, int n, int p, int m, int ld,
+void report_rda_matrices(line_sink& out, int lang, printed_matrices print, int n, int p, int m, int ld,
                          const double* y, const double* x) {
-  if (!prints_preparation(printlevel)) return;
-  matrix_block(iout, pick(centred_y, lang), y, n, p, ld);
-  standardized(iout, lang, n, m, ld, x);
+  if (!print.prepared) return;
+  matrix_block(out, pick(centred_y, lang), y, n, p, ld);
+  standardized(out, lang, n, m, ld, x);
 }
 
-void report_rda_total(int iout, int lang, double total_ss, double total) {
-  fixed_line(iout,
+void report_rda_total(line_sink& out, int lang, double total_ss, double total) {
+  fixed_line(out,
              {lit(pick(rda_total_ss, lang)), dfield(10, 5), lit(pick(rda_total_variance, lang)),
               dfield(10, 5), nl()},
              {total_ss, total});
 }
 
-void report_cca_matrices(int iout, int lang, int printlevel, int n, int p, int m, int ld,
+void report_cca_matrices(line_sink& out, int lang, printed_matrices print, int n, int p, int m, int ld,
                          const double* qbar, const double* x) {
-  if (!prints_preparation(printlevel)) return;
-  empty_line(iout);
-  matrix_block(iout, pick(qbar_heading, lang), qbar, n, p, ld);
-  standardized(iout, lang, n, m, ld, x);
+  if (!print.prepared) return;
+  empty_line(out);
+  matrix_block(out, pick(qbar_heading, lang), qbar, n, p, ld);
+  standardized(out, lang, n, m, ld, x);
 }
 
-void report_cca_total(int iout, int lang, double total) {
-  fixed_line(iout, {lit(pick(cca_total, lang)), dfield(10, 5), nl()}, {total});
+void report_cca_total(line_sink& out, int lang, double total) {
+  fixed_line(out, {lit(pick(cca_total, lang)), dfield(10, 5), nl()}, {total});
 }
 
-void report_regression(int iout, int lang, int printlevel, int n, int p, int ld,
+void report_regression(line_sink& out, int lang, printed_matrices print, int n, int p, int ld,
                        const double* yhat, const double* yres) {
-  if (printlevel != 2 && printlevel != 4) return;
-  matrix_block(iout, pick(yhat_heading, lang), yhat, n, p, ld);
-  matrix_block(iout, pick(yres_heading, lang), yres, n, p, ld);
+  if (!print.regression) return;
+  matrix_block(out, pick(yhat_heading, lang), yhat, n, p, ld);
+  matrix_block(out, pick(yres_heading, lang), yres, n, p, ld);
 }

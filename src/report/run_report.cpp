@@ -4,13 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "analysis/regression.h"
 #include "analysis/steps.h"
 #include "report/eigen_report.h"
-#include "report/faults.h"
 #include "report/prep_report.h"
 #include "report/score_report.h"
-#include "kernels/run_control.h"
 #include "textio/channels.h"
 #include "textio/texts.h"
 
@@ -26,8 +23,6 @@ const bilingual pca{"        *** Analyse en composantes principales ***",
                     "        *** Principal component analysis ***"};
 const bilingual ca{"        *** Analyse des correspondances ***",
                    "        *** Correspondence analysis ***"};
-
-constexpr int screen = unit_screen;
 
 const bilingual collinear_heading{
     " Variables explicatives combinaisons lineaires des autres (X no):",
@@ -46,105 +41,136 @@ std::string numbered_lines(const char* heading, const std::vector<int>& numbers)
   return out;
 }
 
-// One analysis: its banner, the eigenanalysis of a and the scaling of the same method,
-// then their reports (the scaling cannot stop or pause, so it is computed first).
-void analysis(const bilingual& banner, int kind, int& naxes, const double* a, int n, int p,
-              const run_settings& s, workspace& w) {
-  text_line(s.iout, {pick(banner, s.lang)});
-  int positive = 0;
-  const fault f = analyse(s.method, s.eigmethod, s.scaling, kind, n, p, a, naxes, positive, w,
-                          kernel_failures::through_policy);
-  if (f) stop_on_fault(s.iout, s.lang, f);
-  eigen_report(s.iout, s.lang, s.method, kind, positive, naxes, w.eigval, w.work, w.total,
-               w.eigsum);
-  if (s.method == 1)
-    rda_score_report(s.iout, s.lang, s.scaling, kind, n, p, naxes, w.ld, w.ld, w.u, w.f, w.z,
-                     w.sumsq, w.lengths, w.fvariances, w.zvariances);
+// The banner of an analysis: the canonical one, the residuals' when explanatory
+// variables were kept, else the PCA or the CA of the table.
+void banner(line_sink& out, int lang, ordination_method method, axis_kind kind, int kept) {
+  const bool rda = method == ordination_method::rda;
+  const bilingual& b = kind == axis_kind::canonical ? (rda ? canonical_rda : canonical_cca)
+                       : kept > 0                   ? residuals
+                       : rda                        ? pca
+                                                    : ca;
+  text_line(out, {pick(b, lang)});
+}
+
+void total_line(line_sink& out, int lang, ordination_method method, const ordination_result& r) {
+  if (method == ordination_method::rda)
+    report_rda_total(out, lang, r.total_ss, r.total);
   else
-    cca_score_report(s.iout, s.lang, s.scaling, kind, s.printlevel, n, p, naxes, w.ld, w.ld, w.u,
-                     w.uhat, w.f, w.inverse, w.z);
+    report_cca_total(out, lang, r.total);
+}
+
+void left_out_lines(line_sink& out, int lang, const std::vector<int>& left_out) {
+  if (!left_out.empty()) out.write(numbered_lines(pick(left_out_heading, lang), left_out));
+}
+
+// The eigenvalue and score reports of one analysis a. The scores of an analysis without
+// axes are absent, yet the layout walks their rows: an array of zeros stands in for them
+// then. u and uhat (CA / CCA: p x naxes and n x naxes, the leading dimensions of a's
+// species and sites) are printed before the scores when given.
+void analysis_report(line_sink& out, int lang, ordination_method method, scaling_type scaling, int n,
+                     int p, double total, const axis_view& a, const double* u = nullptr,
+                     const double* uhat = nullptr) {
+  eigen_report(out, lang, method, a.kind, a.positive, a.naxes, a.eigval, a.cumulative, total,
+               a.eigsum);
+  const std::vector<double> none(a.naxes > 0 ? 0 : static_cast<std::size_t>(std::max(n, p)));
+  auto rows = [&](const double* v) { return v ? v : none.data(); };
+  const bool canonical = a.kind == axis_kind::canonical;
+  const double* lc = canonical ? a.sites_lc : a.sites;
+  if (method == ordination_method::rda)
+    rda_score_report(out, lang, scaling, a.kind, n, p, a.naxes, a.ldspecies, a.ldsites,
+                     rows(a.species), rows(a.sites), rows(lc), a.sums_of_squares, a.lengths,
+                     a.site_variances, canonical ? a.lc_variances : a.site_variances);
+  else
+    cca_score_report(out, lang, scaling, a.kind, u && uhat, n, p, a.naxes, a.ldspecies,
+                     a.ldsites, u ? rows(u) : nullptr, uhat ? rows(uhat) : nullptr,
+                     rows(a.species), rows(a.sites), rows(lc));
+}
+
+// The rows x cols block of a (leading dimension ld), with leading dimension rows.
+std::vector<double> block(const double* a, int rows, int cols, int ld) {
+  std::vector<double> out(static_cast<std::size_t>(rows) * (cols > 0 ? cols : 0));
+  for (int j = 0; j < cols; ++j)
+    std::copy_n(a + static_cast<std::size_t>(j) * ld, rows,
+                out.begin() + static_cast<std::ptrdiff_t>(j) * rows);
+  return out;
 }
 
 }  // namespace
 
-void report_run(run_settings s, int n, int p, int m, workspace& w) {
-  const int ld = w.ld;
+ordination_input run_input(const run_settings& s, int n, int p, int m) {
+  ordination_input in;
+  in.n = n, in.p = p, in.m = m;
+  in.method = s.method;
+  in.eigmethod = s.eigmethod;
+  in.compute = s.compute;
+  in.scaling = s.scaling;
+  in.maxcanon = s.maxcanon;
+  in.maxnoncanon = s.maxnoncanon;
+  return in;
+}
+
+void report_observer::prepared(const workspace& w, const ordination_result& r) {
   // The completion of the preparation changes neither the centred Y, nor Q-bar, nor X:
   // the intermediate matrices are printed after it.
-  const fault f = prepare(s.method, n, p, m, w);
-  if (f) stop_on_fault(s.iout, s.lang, f);
-  if (s.method == 1) {
-    report_rda_matrices(s.iout, s.lang, s.printlevel, n, p, m, ld, w.y, w.x);
-    report_rda_total(s.iout, s.lang, w.total_ss, w.total);
-  } else {
-    report_cca_matrices(s.iout, s.lang, s.printlevel, n, p, m, ld, w.qbar, w.x);
-    report_cca_total(s.iout, s.lang, w.total);
-  }
-
-  // Collinear explanatory variables are named on the screen before the inversion's
-  // pause; after go they are left out, and the report says so.
-  std::vector<int> left_out;
-  const int kept = regression_leaving_out(n, p, m, w, left_out, [&](const std::vector<int>& found) {
-    write_lines(screen, numbered_lines(pick(collinear_heading, s.lang), found));
-    pause_run("Singular matrix.");
-  });
-  if (!left_out.empty())
-    write_lines(s.iout, numbered_lines(pick(left_out_heading, s.lang), left_out));
-  // The canonical axes are as many as the variables kept, at most: a rounding-noise
-  // eigenvalue beyond them is no axis.
-  s.maxcanon = std::min(s.maxcanon, kept);
-  if (kept > 0) report_regression(s.iout, s.lang, s.printlevel, n, p, ld, w.yhat, w.yres);
-
-  if (kept > 0 && (s.compute == 1 || s.compute == 3))
-    analysis(s.method == 1 ? canonical_rda : canonical_cca, 1, s.maxcanon, w.yhat, n, p, s, w);
-  if (kept > 0) {
-    if (s.compute == 2 || s.compute == 3)
-      analysis(residuals, 2, s.maxnoncanon, w.yres, n, p, s, w);
-  } else {
-    analysis(s.method == 1 ? pca : ca, 2, s.maxnoncanon, w.yres, n, p, s, w);
-  }
+  const int ld = w.lead(n_);
+  if (s_.method == ordination_method::rda)
+    report_rda_matrices(out_, s_.lang, s_.print, n_, p_, m_, ld, w.y, w.x);
+  else
+    report_cca_matrices(out_, s_.lang, s_.print, n_, p_, m_, ld, w.qbar, w.x);
+  total_line(out_, s_.lang, s_.method, r);
+  total_ = r.total;
 }
 
-namespace {
-
-// One analysis of a result: its banner, eigenvalue report and score report. The scores
-// of an analysis without axes are empty, yet the layout walks their rows: an array
-// of zeros stands in for them then.
-void analysis_of_result(int iout, int lang, int method, int scaling, const bilingual& banner,
-                        int n, int p, double total, const axis_set& a) {
-  text_line(iout, {pick(banner, lang)});
-  eigen_report(iout, lang, method, a.kind, a.positive, a.naxes, a.eigval.data(),
-               a.cumulative.data(), total, a.eigsum);
-  const std::vector<double> none(a.naxes > 0 ? 0 : static_cast<std::size_t>(std::max(n, p)));
-  auto rows = [&](const std::vector<double>& v) { return v.empty() ? none.data() : v.data(); };
-  const bool canonical = a.kind == 1;
-  if (method == 1)
-    rda_score_report(iout, lang, scaling, a.kind, n, p, a.naxes, p, n, rows(a.species),
-                     rows(a.sites), rows(canonical ? a.sites_lc : a.sites),
-                     a.sums_of_squares.data(), a.lengths.data(), a.site_variances.data(),
-                     canonical ? a.lc_variances.data() : a.site_variances.data());
-  else
-    cca_score_report(iout, lang, scaling, a.kind, 0, n, p, a.naxes, p, n, nullptr, nullptr,
-                     rows(a.species), rows(a.sites), rows(canonical ? a.sites_lc : a.sites));
+void report_observer::regressed(const workspace& w, const ordination_result& r, int kept) {
+  left_out_lines(out_, s_.lang, r.left_out);
+  if (kept > 0) report_regression(out_, s_.lang, s_.print, n_, p_, w.lead(n_), w.yhat, w.yres);
 }
 
-}  // namespace
+void report_observer::analysis_starting(axis_kind kind, int kept) {
+  banner(out_, s_.lang, s_.method, kind, kept);
+}
 
-void report_analyses(int iout, int lang, int method, int scaling, int n, int p, int m,
-                     const ordination_result& r) {
-  if (method == 1)
-    report_rda_total(iout, lang, r.total_ss, r.total);
-  else
-    report_cca_total(iout, lang, r.total);
-  if (!r.left_out.empty())
-    write_lines(iout, numbered_lines(pick(left_out_heading, lang), r.left_out));
-  // The second analysis is that of the residuals when explanatory variables were kept,
-  // else the PCA or the CA of the table.
+void report_observer::analysis_done(const workspace& w, const axis_view& a) {
+  if (s_.method != ordination_method::cca || !s_.print.eigenvectors) {
+    analysis_report(out_, s_.lang, s_.method, s_.scaling, n_, p_, total_, a);
+    return;
+  }
+  // U and U-hat beside the scores, at the leading dimensions of the scores: as they lie
+  // in a workspace at capacity, else copied.
+  const int ldu = eigenvector_lead(w, s_.eigmethod, n_, p_), lduhat = w.lead(n_);
+  if (ldu == a.ldspecies && lduhat == a.ldsites) {
+    analysis_report(out_, s_.lang, s_.method, s_.scaling, n_, p_, total_, a, w.u, w.uhat);
+    return;
+  }
+  axis_view copied = a;
+  const std::vector<double> u = block(w.u, p_, a.naxes, ldu);
+  const std::vector<double> uhat = block(w.uhat, n_, a.naxes, lduhat);
+  const std::vector<double> species = block(a.species, p_, a.naxes, a.ldspecies);
+  const std::vector<double> sites = block(a.sites, n_, a.naxes, a.ldsites);
+  const std::vector<double> lc = a.sites_lc ? block(a.sites_lc, n_, a.naxes, a.ldsites)
+                                            : std::vector<double>{};
+  copied.species = species.data(), copied.ldspecies = p_;
+  copied.sites = sites.data(), copied.ldsites = n_;
+  copied.sites_lc = a.sites_lc ? lc.data() : nullptr;
+  analysis_report(out_, s_.lang, s_.method, s_.scaling, n_, p_, total_, copied, u.data(),
+                  uhat.data());
+}
+
+std::string collinear_lines(int lang, const std::vector<int>& found) {
+  return numbered_lines(pick(collinear_heading, lang), found);
+}
+
+void report_analyses(line_sink& out, int lang, ordination_method method, scaling_type scaling, int n,
+                     int p, int m, const ordination_result& r) {
+  total_line(out, lang, method, r);
+  left_out_lines(out, lang, r.left_out);
   const int kept = m - static_cast<int>(r.left_out.size());
-  if (r.has_canonical)
-    analysis_of_result(iout, lang, method, scaling, method == 1 ? canonical_rda : canonical_cca,
-                       n, p, r.total, r.canonical);
-  if (r.has_residual)
-    analysis_of_result(iout, lang, method, scaling,
-                       kept > 0 ? residuals : method == 1 ? pca : ca, n, p, r.total, r.residual);
+  if (r.has_canonical) {
+    banner(out, lang, method, axis_kind::canonical, kept);
+    analysis_report(out, lang, method, scaling, n, p, r.total, view_of(r.canonical, n, p));
+  }
+  if (r.has_residual) {
+    banner(out, lang, method, axis_kind::residual, kept);
+    analysis_report(out, lang, method, scaling, n, p, r.total, view_of(r.residual, n, p));
+  }
 }

@@ -32,51 +32,54 @@ const bilingual z_heading{"Lignes / comb. lin. var. env. (sites, matrice Z)",
                           "Site scores/ linear comb. envir. var. (matrice Z)"};
 
 // One row of computed values in the matrix layout.
-void values_row(int iout, int count, const double* v) {
+void values_row(line_sink& out, int count, const double* v) {
   row_writer row;
   for (int j = 0; j < count; ++j) row.add(v[j]);
-  row.write(iout);
+  row.write(out);
 }
 
 // The score matrix (n rows), then its column variances.
-void scores_with_variances(int iout, int lang, const bilingual& title, int n, int naxes, int ld,
+void scores_with_variances(line_sink& out, int lang, const bilingual& title, int n, int naxes, int ld,
                            const double* s, const double* variances) {
-  matrix_block(iout, pick(title, lang), s, n, naxes, ld);
-  text_line(iout, {variances_text});
-  values_row(iout, naxes, variances);
-  empty_line(iout);
+  matrix_block(out, pick(title, lang), s, n, naxes, ld);
+  text_line(out, {variances_text});
+  values_row(out, naxes, variances);
+  empty_line(out);
 }
 
 }  // namespace
 
-void rda_score_report(int iout, int lang, int scaling, int kind, int n, int p, int naxes,
-                      int ldp, int ldn, const double* u, const double* f, const double* z,
-                      const double* sumsq, const double* lengths, const double* fvariances,
-                      const double* zvariances) {
-  text_line(iout, {pick(scaling == 1 ? rda_scaling1 : rda_scaling2, lang)});
-  empty_line(iout);
-  matrix_block(iout, pick(scaling == 1 ? u_scaling1 : u_scaling2, lang), u, p, naxes, ldp);
-  text_line(iout, {pick(sums_of_squares, lang)});
-  print_matrix(iout, sumsq, 1, naxes, 1);
-  text_line(iout, {pick(lengths_text, lang)});
-  values_row(iout, naxes, lengths);
-  empty_line(iout);
-  if (kind == 1) scores_with_variances(iout, lang, object_scores, n, naxes, ldn, f, fvariances);
-  scores_with_variances(iout, lang, kind == 1 ? z_scores : object_scores, n, naxes, ldn, z,
+void rda_score_report(line_sink& out, int lang, scaling_type scaling, axis_kind kind, int n, int p,
+                      int naxes, int ldp, int ldn, const double* u, const double* f,
+                      const double* z, const double* sumsq, const double* lengths,
+                      const double* fvariances, const double* zvariances) {
+  const bool first = scaling == scaling_type::sites, canonical = kind == axis_kind::canonical;
+  text_line(out, {pick(first ? rda_scaling1 : rda_scaling2, lang)});
+  empty_line(out);
+  matrix_block(out, pick(first ? u_scaling1 : u_scaling2, lang), u, p, naxes, ldp);
+  text_line(out, {pick(sums_of_squares, lang)});
+  print_matrix(out, sumsq, 1, naxes, 1);
+  text_line(out, {pick(lengths_text, lang)});
+  values_row(out, naxes, lengths);
+  empty_line(out);
+  if (canonical) scores_with_variances(out, lang, object_scores, n, naxes, ldn, f, fvariances);
+  scores_with_variances(out, lang, canonical ? z_scores : object_scores, n, naxes, ldn, z,
                         zvariances);
 }
 
-void cca_score_report(int iout, int lang, int scaling, int kind, int printlevel, int n, int p,
-                      int naxes, int ldp, int ldn, const double* u, const double* uhat,
-                      const double* species, const double* sites, const double* z) {
-  if (printlevel >= 3) {
-    matrix_block(iout, pick(u_heading, lang), u, p, naxes, ldp);
-    matrix_block(iout, pick(uhat_heading, lang), uhat, n, naxes, ldn);
+void cca_score_report(line_sink& out, int lang, scaling_type scaling, axis_kind kind,
+                      bool eigenvectors, int n, int p, int naxes, int ldp, int ldn,
+                      const double* u, const double* uhat, const double* species,
+                      const double* sites, const double* z) {
+  const bool first = scaling == scaling_type::sites, canonical = kind == axis_kind::canonical;
+  if (eigenvectors) {
+    matrix_block(out, pick(u_heading, lang), u, p, naxes, ldp);
+    matrix_block(out, pick(uhat_heading, lang), uhat, n, naxes, ldn);
   }
-  text_line(iout, {pick(scaling == 1 ? cca_scaling1 : cca_scaling2, lang)});
-  empty_line(iout);
-  const bilingual& site_title = scaling == 1 ? sites1 : sites2;
-  matrix_block(iout, pick(scaling == 1 ? species1 : species2, lang), species, p, naxes, ldp);
-  if (kind == 1) matrix_block(iout, pick(site_title, lang), sites, n, naxes, ldn);
-  matrix_block(iout, pick(kind == 1 ? z_heading : site_title, lang), z, n, naxes, ldn);
+  text_line(out, {pick(first ? cca_scaling1 : cca_scaling2, lang)});
+  empty_line(out);
+  const bilingual& site_title = first ? sites1 : sites2;
+  matrix_block(out, pick(first ? species1 : species2, lang), species, p, naxes, ldp);
+  if (canonical) matrix_block(out, pick(site_title, lang), sites, n, naxes, ldn);
+  matrix_block(out, pick(canonical ? z_heading : site_title, lang), z, n, naxes, ldn);
 }

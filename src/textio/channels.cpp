@@ -10,6 +10,7 @@
 // report file is cut (ftruncate) at the end of this run's text when it is closed,
 // whatever ended the run, a failed write included.
 #include "textio/channels.h"
+#include "textio/sink.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -362,33 +363,28 @@ void flush_channel(int ch) {
 void write_stderr(std::string_view text) { write_all(2, text.data(), text.size()); }
 
 void text_line(int ch, std::initializer_list<item> items) {
-  std::string s;
-  format_text_line(s, items);
-  write_lines(ch, s);
+  channel_sink out(ch);
+  text_line(out, items);
 }
 
-void empty_line(int ch) { write_lines(ch, "\n"); }
+void empty_line(int ch) {
+  channel_sink out(ch);
+  empty_line(out);
+}
 
 void fixed_line(int ch, std::initializer_list<lay> layout, std::initializer_list<value> values) {
-  std::string s;
-  format_fixed(s, layout, values);
-  write_lines(ch, s);
+  channel_sink out(ch);
+  fixed_line(out, layout, values);
 }
 
 void print_matrix(int ch, const double* a, int r, int c, int ld) {
-  static std::string s;  // reused, so that large reports cost no allocation per row
-  for (int i = 0; i < r; ++i) {
-    s.clear();
-    format_matrix(s, a + i, 1, c, ld);
-    write_lines(ch, s);
-  }
+  channel_sink out(ch);
+  print_matrix(out, a, r, c, ld);
 }
 
 void matrix_block(int ch, const char* heading, const double* a, int r, int c, int ld) {
-  text_line(ch, {heading});
-  empty_line(ch);
-  print_matrix(ch, a, r, c, ld);
-  empty_line(ch);
+  channel_sink out(ch);
+  matrix_block(out, heading, a, r, c, ld);
 }
 
 void row_writer::add(double v) {
@@ -399,11 +395,16 @@ void row_writer::add(double v) {
   if (count % per_line == 0) text += '\n';
 }
 
-void row_writer::write(int ch) {
+void row_writer::write(line_sink& out) {
   if (count == 0 || count % 10 != 0) text += '\n';
-  write_lines(ch, text);
+  out.write(text);
   text.clear();
   count = 0;
+}
+
+void row_writer::write(int ch) {
+  channel_sink out(ch);
+  write(out);
 }
 
 bool read_file_name(std::string& name) {

@@ -54,11 +54,13 @@ void fixed_line(int ch, std::initializer_list<lay> layout, std::initializer_list
 void print_matrix(int ch, const double* a, int r, int c, int ld);
 // One record of computed values in the matrix layout, built value by value:
 //   row_writer r; for (...) r.add(v); r.write(ch);
+class line_sink;
 struct row_writer {
   std::string text;
   int count = 0;
   void add(double v);
   void write(int ch);
+  void write(line_sink& out);  // the same lines into a sink (textio/sink.h)
 };
 // A heading line, an empty line, the matrix, an empty line: the report's matrix block.
 void matrix_block(int ch, const char* heading, const double* a, int r, int c, int ld);

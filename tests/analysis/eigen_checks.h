@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "textio/channels.h"
 #include "analysis/eigen.h"
+#include "console/run.h"
 #include "report/eigen_report.h"
-#include "report/faults.h"
+#include "support/menu_numbers.h"
 #include "support/test_support.h"
+#include "textio/channels.h"
+#include "textio/sink.h"
 
 namespace eigen_checks {
 
@@ -93,12 +95,13 @@ inline void run_eigen(analysed& a, const call& c) {
   release_report();
   a.naxes = c.naxes;
   int positive = 0;
-  const fault f = eigen(a.n, a.p, c.eigmethod, c.method, a.order.data(), a.naxes, positive,
+  const fault f = eigen(a.n, a.p, route_no(c.eigmethod), method_no(c.method), a.order.data(), a.naxes, positive,
                         a.d.data(), ld, a.eigval.data(), a.sqrtval.data(), a.u.data(), ld,
                         a.ul.data(), ld, a.offdiag.data(), a.z.data(), ld, a.work.data(),
                         a.eigsum, kernel_failures::through_policy);
   if (f) stop_on_fault(report_channel, c.lang, f);
-  eigen_report(report_channel, c.lang, c.method, c.kind, positive, a.naxes, a.eigval.data(),
+  channel_sink report(report_channel);
+  eigen_report(report, c.lang, method_no(c.method), kind_no(c.kind), positive, a.naxes, a.eigval.data(),
                a.work.data(), c.total, a.eigsum);
   close_channel(report_channel);
   a.report = read_file(path);

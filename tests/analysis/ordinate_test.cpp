@@ -19,6 +19,7 @@
 #include "analysis/steps.h"
 #include "analysis/workspace.h"
 #include "support/fixture_table.h"
+#include "support/menu_numbers.h"
 #include "support/test_support.h"
 
 namespace {
@@ -47,10 +48,10 @@ ordination_input input_of(const columns& c, int method, int eigmethod, int compu
   in.ldy = c.n;
   in.x = c.x.data();
   in.ldx = c.n;
-  in.method = method;
-  in.eigmethod = eigmethod;
-  in.compute = compute;
-  in.scaling = scaling;
+  in.method = method_no(method);
+  in.eigmethod = route_no(eigmethod);
+  in.compute = compute_no(compute);
+  in.scaling = scaling_no(scaling);
   return in;
 }
 
@@ -188,7 +189,7 @@ TEST(ordinate, refused_data_come_back_as_faults) {
     in.ldy = t.n;
     in.x = t.x.data();
     in.ldx = t.n;
-    in.method = t.method;
+    in.method = method_no(t.method);
     const ordination_result r = ordinate(in);
     EXPECT_EQ(r.refused.kind, t.kind) << t.what;
     EXPECT_EQ(r.refused.object, t.object) << t.what;
@@ -325,6 +326,80 @@ void expect_same_bits(const std::vector<double>& got, const double* a, int rows,
         << what << ", column " << j + 1;
 }
 
+// The console's choice: kernels that fail go through the run policy.
+struct through_policy : ordination_observer {
+  kernel_failures failures() const override { return kernel_failures::through_policy; }
+};
+
+// Writes down each step it is told of; stops at collinear variables when asked to.
+struct recording_observer : ordination_observer {
+  bool go_on = true;
+  std::vector<std::string> steps;
+  void prepared(const workspace& w, const ordination_result& r) override {
+    steps.push_back("prepared " + std::to_string(r.total == w.total));
+  }
+  bool collinear(const std::vector<int>& found) override {
+    std::string s = "collinear";
+    for (int k : found) s += " " + std::to_string(k);
+    steps.push_back(s);
+    return go_on;
+  }
+  void regressed(const workspace&, const ordination_result& r, int kept) override {
+    steps.push_back("regressed " + std::to_string(r.left_out.size()) + " " + std::to_string(kept));
+  }
+  void analysis_starting(axis_kind kind, int kept) override {
+    steps.push_back(std::string(kind == axis_kind::canonical ? "canonical" : "residual") +
+                    " starts " + std::to_string(kept));
+  }
+  void analysis_done(const workspace& w, const axis_view& a) override {
+    steps.push_back(std::string(a.kind == axis_kind::canonical ? "canonical" : "residual") +
+                    " done " + std::to_string(a.naxes) + " " +
+                    std::to_string(a.eigsum == w.eigsum));
+  }
+};
+
+// The observer is told of every step in the order of the run, with the result filled up
+// to it; collinear variables are left out when it says go on, and the run ends with a
+// singular matrix, no analysis run, when it says stop. X3 = X1 + X2: X2 goes (RDA), X3
+// once weighted by the rows (CCA).
+TEST(ordinate_steps, tell_the_observer_of_each_step_in_order) {
+  const model::table t = model::parse_table(
+      "5 3 3\n1 4 0 0.5 4 4.5\n3 1 2 1 0 1\n0 2 5 3.5 1 4.5\n2 2 2 2 7 9\n6 0 1 1.5 2 3.5\n");
+  const columns c = from_table(t);
+  const struct {
+    int method, compute;
+    bool go_on;
+    std::vector<std::string> steps;
+    fault_kind refused;
+  } cases[] = {
+      {1, 3, true,
+       {"prepared 1", "collinear 2", "regressed 1 2", "canonical starts 2", "canonical done 2 1",
+        "residual starts 2", "residual done 2 1"},
+       fault_kind::none},
+      {2, 2, true,
+       {"prepared 1", "collinear 3", "regressed 1 2", "residual starts 2", "residual done 2 1"},
+       fault_kind::none},
+      {1, 3, false, {"prepared 1", "collinear 2"}, fault_kind::singular_matrix},
+  };
+  for (const auto& k : cases) {
+    static workspace w;
+    if (!w.storage && !workspace_allocate(w, 100)) FAIL() << "no workspace";
+    for (int j = 0; j < c.p; ++j) std::copy_n(&c.y[j * c.n], c.n, w.y + j * 100);
+    for (int m = 0; m < c.m; ++m) std::copy_n(&c.x[m * c.n], c.n, w.x + m * 100);
+    recording_observer seen;
+    seen.go_on = k.go_on;
+    ordination_result r;
+    ordinate_steps(w, input_of(c, k.method, 1, k.compute, 1), seen, r);
+    EXPECT_EQ(seen.steps, k.steps) << "method " << k.method << ", compute " << k.compute;
+    EXPECT_EQ(r.refused.kind, k.refused);
+    if (k.go_on) {
+      const ordination_result alone = ordinate(input_of(c, k.method, 1, k.compute, 1));
+      EXPECT_TRUE(same_bits(r, alone)) << "method " << k.method;
+      EXPECT_EQ(r.left_out, std::vector<int>{k.method == 1 ? 2 : 3});
+    }
+  }
+}
+
 // Where the numbers are stored does not change them: ordinate(), in arrays shaped to the
 // data, gives the bits of the console's steps in a workspace at a capacity (100) for
 // every array, on tall, wide and square tables, with more explanatory variables than
@@ -354,15 +429,28 @@ TEST(ordinate, arrays_shaped_to_the_data_give_the_bits_of_a_workspace_at_capacit
           const ordination_result r = ordinate(input_of(c, method, eigmethod, 3, scaling));
           ASSERT_FALSE(r.refused) << what;
 
+          // The whole sequence in the workspace at capacity, as the console runs it.
           for (int j = 0; j < p; ++j) std::copy_n(&c.y[j * n], n, w.y + j * capacity);
           for (int k = 0; k < m; ++k) std::copy_n(&c.x[k * n], n, w.x + k * capacity);
-          ASSERT_FALSE(prepare(method, n, p, m, w)) << what;
+          through_policy console;
+          ordination_result steps;
+          ordinate_steps(w, input_of(c, method, eigmethod, 3, scaling), console, steps);
+          ASSERT_FALSE(steps.refused) << what;
+          EXPECT_TRUE(same_bits(steps, r)) << what << ": ordinate_steps at capacity";
+          EXPECT_TRUE(same_bits(steps.xstd, r.xstd)) << what;
+          EXPECT_EQ(steps.left_out, r.left_out) << what;
+
+          for (int j = 0; j < p; ++j) std::copy_n(&c.y[j * n], n, w.y + j * capacity);
+          for (int k = 0; k < m; ++k) std::copy_n(&c.x[k * n], n, w.x + k * capacity);
+          ASSERT_FALSE(prepare(method_no(method), n, p, m, w)) << what;
           expect_same_bits(r.qbar, w.qbar, n, p, capacity, what + ": Q-bar");
           std::vector<int> left_out;
-          const int kept =
-              regression_leaving_out(n, p, m, w, left_out, [](const std::vector<int>&) {});
+          int kept = 0;
+          ASSERT_FALSE(regression_leaving_out(n, p, m, w, left_out, kept,
+                                              [](const std::vector<int>&) { return true; },
+                                              kernel_failures::through_policy));
           int maxcanon = 0, maxnoncanon = 0;
-          axis_counts(method, n, p, m, maxcanon, maxnoncanon);
+          axis_counts(method_no(method), n, p, m, maxcanon, maxnoncanon);
           const axis_set* sets[] = {&r.canonical, &r.residual};
           for (int kind : {1, 2}) {
             if (kind == 1 && kept == 0) continue;
@@ -370,7 +458,8 @@ TEST(ordinate, arrays_shaped_to_the_data_give_the_bits_of_a_workspace_at_capacit
             const std::string which = what + (kind == 1 ? ", canonical" : ", residual");
             int naxes = kind == 1 ? maxcanon : maxnoncanon, positive = 0;
             const double* analysed = kind == 1 ? w.yhat : w.yres;
-            ASSERT_FALSE(analyse(method, eigmethod, scaling, kind, n, p, analysed, naxes,
+            ASSERT_FALSE(analyse(method_no(method), route_no(eigmethod), scaling_no(scaling),
+                                 kind_no(kind), n, p, analysed, naxes,
                                  positive, w, kernel_failures::through_policy))
                 << which;
             ASSERT_EQ(a.naxes, naxes) << which;

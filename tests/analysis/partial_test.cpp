@@ -12,6 +12,7 @@
 
 #include "analysis/ordinate.h"
 #include "support/fixture_table.h"
+#include "support/menu_numbers.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ TEST(partial, equals_vegan_on_dune_and_mite) {
       in.n = y.n, in.p = y.cols, in.m = x.cols;
       in.y = y.v.data(), in.ldy = y.n, in.x = x.v.data(), in.ldx = x.n;
       in.z = z.v.data(), in.ldz = z.n, in.c = z.cols;
-      in.method = method;
+      in.method = method_no(method);
       in.maxcanon = 1000, in.maxnoncanon = 1000;
       const ordination_result r = ordinate(in);
       ASSERT_EQ(r.refused.kind, fault_kind::none);
@@ -89,7 +90,7 @@ TEST(partial, no_covariables_is_the_plain_analysis_and_a_constant_one_is_refused
   ordination_input in;
   in.n = y.n, in.p = y.cols, in.m = x.cols;
   in.y = y.v.data(), in.ldy = y.n, in.x = x.v.data(), in.ldx = x.n;
-  in.method = 2;
+  in.method = ordination_method::cca;
   const ordination_result plain = ordinate(in);
   ASSERT_EQ(plain.refused.kind, fault_kind::none);
   EXPECT_EQ(plain.conditional, 0.0);

@@ -19,6 +19,7 @@
 #include "analysis/random.h"
 #include "kernels/threads.h"
 #include "support/fixture_table.h"
+#include "support/menu_numbers.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ analysis prepare(int method, const fixture_table& y, const fixture_table& x) {
   a.in.ldy = y.n;
   a.in.x = a.x.data();
   a.in.ldx = y.n;
-  a.in.method = method;
+  a.in.method = method_no(method);
   a.res = ordinate(a.in);
   return a;
 }
@@ -516,8 +517,8 @@ null_p_values p_values_under_the_null() {
     for (int method : {1, 2}) {
       ordination_input in;
       in.n = n, in.p = p, in.m = q, in.y = y.data(), in.ldy = n, in.x = x.data(), in.ldx = n;
-      in.method = method;
-      in.compute = 1;
+      in.method = method_no(method);
+      in.compute = analyses_wanted::canonical;
       const ordination_result res = ordinate(in);
       for (bool fixed : {false, true}) {
         if (method == 1 && fixed) continue;

@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "analysis/prep_checks.h"
-#include "support/recording_policy.h"
-#include "report/prep_report.h"
 #include "analysis/transcca.h"
 #include "analysis/transrda.h"
+#include "console/dialogue.h"
+#include "report/prep_report.h"
+#include "support/recording_policy.h"
 
 namespace {
 
@@ -49,7 +50,8 @@ void prepare(workspace& w, int method, int n, int p, int m) {
 std::string regress(workspace& w, int n, int p, int m, int printlevel = 0, int lang = 2) {
   return report_of([&] {
     regression(n, p, m, w);
-    if (m > 0) report_regression(report_channel, lang, printlevel, n, p, mdim, w.yhat, w.yres);
+    channel_sink report(report_channel);
+    if (m > 0) report_regression(report, lang, printed_at(printlevel), n, p, mdim, w.yhat, w.yres);
   });
 }
 

@@ -10,6 +10,7 @@
 
 #include "analysis/scalecca.h"
 #include "analysis/scalerda.h"
+#include "support/menu_numbers.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ TEST(scalerda, leaves_the_printed_matrices_in_their_blocks) {
       fill(u, p, {{u1}, {u2}});
       std::vector<double> sqrtval = {root, mark}, sumsq(4, mark), lengths(4, mark),
                           fvar(4, mark), zvar(4, mark);
-      scalerda(n, p, scaling, kind, naxes, qbar.data(), ld, a.data(), ld, sqrtval.data(),
+      scalerda(n, p, scaling_no(scaling), kind_no(kind), naxes, qbar.data(), ld, a.data(), ld, sqrtval.data(),
                u.data(), ld, f.data(), ld, z.data(), ld, sumsq.data(), lengths.data(),
                fvar.data(), zvar.data());
       const bool two = scaling == 2;
@@ -97,7 +98,7 @@ TEST(scalecca, keeps_u_and_fills_only_the_blocks_in_use) {
       fill(u, p, {{u1}, {u2}});
       const array u_before = u;
       std::vector<double> sqrtval = {root, mark};
-      scalecca(n, p, scaling, kind, naxes, qbar.data(), ld, a.data(), ld, invr.data(),
+      scalecca(n, p, scaling_no(scaling), kind_no(kind), naxes, qbar.data(), ld, a.data(), ld, invr.data(),
                invc.data(), sqrtval.data(), u.data(), ld, uhat.data(), ld, ul.data(), ld,
                species.data(), ld, sites.data(), ld, z.data(), ld);
       EXPECT_EQ(u.a, u_before.a) << what << ": U changed";

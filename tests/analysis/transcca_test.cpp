@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analysis/prep_checks.h"
+#include "console/dialogue.h"
 #include "report/prep_report.h"
 
 namespace {
@@ -28,7 +29,8 @@ fault prepare(workspace& w, int n, int p, int m, int printlevel = 0, int lang = 
   const fault f = transcca(n, p, m, w.y, mdim, w.qbar, mdim, w.x, mdim, w.rowsum, w.rowweight,
                            w.colweight, w.grandtotal, w.total, w.colsum, w.colsumsq, w.colmean,
                            w.colsd);
-  if (!f) report_cca_matrices(report_channel, lang, printlevel, n, p, m, mdim, w.qbar, w.x);
+  channel_sink report(report_channel);
+  if (!f) report_cca_matrices(report, lang, printed_at(printlevel), n, p, m, mdim, w.qbar, w.x);
   return f;
 }
 
@@ -36,7 +38,8 @@ fault prepare(workspace& w, int n, int p, int m, int printlevel = 0, int lang = 
 void complete(workspace& w, int n, int p, int lang = 2) {
   complete_cca(n, p, w.rowweight, w.sqrtrowweight, w.invsqrtrowweight, w.colweight,
                w.sqrtcolweight, w.invsqrtcolweight);
-  report_cca_total(report_channel, lang, w.total);
+  channel_sink report(report_channel);
+  report_cca_total(report, lang, w.total);
 }
 
 // The 2 x 2 table (1, 3), (2, 4) with the explanatory column (1, 2).

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/prep_checks.h"
+#include "console/dialogue.h"
 #include "report/prep_report.h"
 #include "support/run_program.h"
 
@@ -27,7 +28,8 @@ using prep_checks::mdim;
 fault prepare(workspace& w, int n, int p, int m, int printlevel = 0, int lang = 2) {
   const fault f = transrda(n, p, m, w.y, mdim, w.x, mdim, w.total, w.colsum, w.colsumsq,
                            w.colmean, w.colsd);
-  if (!f) report_rda_matrices(report_channel, lang, printlevel, n, p, m, mdim, w.y, w.x);
+  channel_sink report(report_channel);
+  if (!f) report_rda_matrices(report, lang, printed_at(printlevel), n, p, m, mdim, w.y, w.x);
   return f;
 }
 
@@ -35,7 +37,8 @@ fault prepare(workspace& w, int n, int p, int m, int printlevel = 0, int lang = 
 void complete(workspace& w, int n, int p, int lang = 2) {
   complete_rda(n, p, w.y, mdim, w.qbar, mdim, w.total, w.total_ss, w.rowweight,
                w.sqrtrowweight);
-  report_rda_total(report_channel, lang, w.total_ss, w.total);
+  channel_sink report(report_channel);
+  report_rda_total(report, lang, w.total_ss, w.total);
 }
 
 // Y = (1, 4), (2, 4), (3, 4), (6, 4): the first column centres to -2, -1, 0, 3 (sum of

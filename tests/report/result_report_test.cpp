@@ -6,7 +6,6 @@
 // and without any positive eigenvalue.
 #include "report/opening.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,10 +14,12 @@
 #include "analysis/ordinate.h"
 #include "analysis/ordination_model.h"
 #include "analysis/workspace.h"
+#include "console/dialogue.h"
 #include "report/run_report.h"
+#include "support/menu_numbers.h"
 #include "support/recording_policy.h"
 #include "support/test_support.h"
-#include "textio/channels.h"
+#include "textio/sink.h"
 
 namespace {
 
@@ -30,22 +31,12 @@ std::string padded_name() {
   return padded;
 }
 
-// The report written to channel 7 by write(), read back from its file.
+// The report written into a string by write().
 template <class Write>
 std::string report_of(Write write) {
-  static bool channels = false;
-  if (!channels) channels_init();
-  channels = true;
-  // A file of the test's own: the tests may run at once in several processes.
-  const std::string path =
-      scratch_path(std::string("result_report_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  EXPECT_GE(fd, 0) << path;
-  open_report_descriptor(fd, path);  // the path may be longer than a file name text
-  release_report();
-  write();
-  close_channel(7);
-  return read_file(path);
+  string_sink report;
+  write(report);
+  return report.text;
 }
 
 struct choice {
@@ -59,16 +50,16 @@ std::string as_computed(const model::table& t, int m, const choice& c) {
     for (int j = 0; j < t.p; ++j) w.y[j * w.ld + i] = t.y[i][j];
     for (int k = 0; k < m; ++k) w.x[k * w.ld + i] = t.x[i][k];
   }
-  run_settings s;
-  s.lang = c.lang;
-  s.iout = 7;
-  s.method = c.method;
-  s.eigmethod = c.eigmethod;
-  s.compute = m > 0 ? c.compute : 3;
-  s.printlevel = 0;
-  s.scaling = c.scaling;
+  options o;
+  o.lang = c.lang;
+  o.method = c.method;
+  o.eigmethod = c.eigmethod;
+  o.compute = m > 0 ? c.compute : 3;
+  o.printlevel = 0;
+  o.scaling = c.scaling;
+  const run_settings s = settings_of(o);
   recording_policy pauses;  // the pause over collinear variables goes on
-  const std::string text = report_of([&] { report_whole_run(padded_name(), s, t.n, t.p, m, w); });
+  const std::string text = report_of([&](line_sink& out) { EXPECT_FALSE(report_whole_run(out, padded_name(), s, t.n, t.p, m, w)); });
   workspace_free(w);
   return text;
 }
@@ -83,12 +74,12 @@ std::string from_result(const model::table& t, int m, const choice& c) {
   in.n = t.n, in.p = t.p, in.m = m;
   in.y = y.data(), in.ldy = t.n;
   in.x = x.data(), in.ldx = t.n;
-  in.method = c.method, in.eigmethod = c.eigmethod;
-  in.compute = m > 0 ? c.compute : 3;
-  in.scaling = c.scaling;
+  in.method = method_no(c.method), in.eigmethod = route_no(c.eigmethod);
+  in.compute = compute_no(m > 0 ? c.compute : 3);
+  in.scaling = scaling_no(c.scaling);
   const ordination_result r = ordinate(in);
   EXPECT_EQ(r.refused.kind, fault_kind::none);
-  return report_of([&] { report_result(7, c.lang, c.method, c.scaling, padded_name(), t.n, t.p, m, r); });
+  return report_of([&](line_sink& out) { report_result(out, c.lang, in.method, in.scaling, padded_name(), t.n, t.p, m, r); });
 }
 
 // Counts between 0 and 9 drawn from a fixed sequence, every row and column of Y holding

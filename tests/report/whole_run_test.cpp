@@ -1,31 +1,24 @@
-// The report of a run written without the dialogue, from a workspace sized to the data,
-// is the console program's report file byte for byte, for every method, route,
-// computation, print level, scaling and language.
+// The report of a run written without the dialogue into a string, from a workspace sized
+// to the data, is the console program's report file byte for byte, for every method,
+// route, computation, print level, scaling and language.
 #include "report/opening.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "analysis/ordination_model.h"
 #include "analysis/workspace.h"
+#include "console/dialogue.h"
 #include "report/run_report.h"
 #include "support/run_program.h"
 #include "support/test_support.h"
-#include "textio/channels.h"
+#include "textio/sink.h"
 
 namespace {
 
-// The report of report_whole_run into a scratch file.
+// The report of report_whole_run, kept in a string.
 std::string whole_run(const model::table& t, const run_settings& s, const std::string& name) {
-  static bool channels = false;
-  if (!channels) channels_init();
-  channels = true;
-  const std::string path = scratch_path("whole_run_report.txt");
-  std::remove(path.c_str());
-  open_by_name(7, path);
-  release_report();
   workspace w;
   EXPECT_TRUE(workspace_allocate(w, std::max(t.n, t.p)));
   for (int i = 0; i < t.n; ++i) {
@@ -34,10 +27,10 @@ std::string whole_run(const model::table& t, const run_settings& s, const std::s
   }
   std::string padded = name;
   padded.resize(79, ' ');
-  report_whole_run(padded, s, t.n, t.p, t.m, w);
-  close_channel(7);
+  string_sink report;
+  EXPECT_FALSE(report_whole_run(report, padded, s, t.n, t.p, t.m, w));
   workspace_free(w);
-  return read_file(path);
+  return report.text;
 }
 
 TEST(report_whole_run, equals_the_console_report_file) {
@@ -57,15 +50,14 @@ TEST(report_whole_run, equals_the_console_report_file) {
                                 "\n";
     const run_result r = run_program("whole_run", answers, {{"data.txt", data}}, "report.txt");
     ASSERT_EQ(r.status, 0) << r.err;
-    run_settings s;
-    s.lang = c.lang;
-    s.iout = 7;
-    s.method = c.method;
-    s.eigmethod = c.eigmethod;
-    s.compute = c.compute;
-    s.printlevel = c.printlevel;
-    s.scaling = c.scaling;
-    EXPECT_EQ(whole_run(t, s, "data.txt"), r.report) << answers;
+    options o;
+    o.lang = c.lang;
+    o.method = c.method;
+    o.eigmethod = c.eigmethod;
+    o.compute = c.compute;
+    o.printlevel = c.printlevel;
+    o.scaling = c.scaling;
+    EXPECT_EQ(whole_run(t, settings_of(o), "data.txt"), r.report) << answers;
   }
 }
 
