@@ -181,15 +181,11 @@ void check_biplot_axes(const batch_run& run) {
                         {std::to_string(o.axis1), std::to_string(o.axis2), std::to_string(axes)}));
 }
 
-// The report given by --report, for the words of a failed write of it.
-std::string report_path;
-
 // The report is written from the result as the engine gave it, before --orient and
 // --scores turn or rescale its scores; its file waits beside the others for the renames.
 void write_report_file(const batch_run& run, output_file& f) {
   const batch_options& o = run.options;
   std::string error;
-  report_path = o.report;
   if (!write_report(run, o.data.empty() ? o.y : o.data, f, o.out, error))
     fail(status_io, say(msg::cannot_write, lang, {o.report, error}));
 }
@@ -275,10 +271,10 @@ void say_results(const batch_run& run, const std::vector<output_file>& files) {
 }
 void kernel_pause(const char* message) { fail(status_stopped, say(msg::paused, lang, {message ? message : "?"})); }
 
-[[noreturn]] void report_io_failure(int ch, const char*, const char* error_text) {
-  const std::string reason = error_text ? error_text : "?";
-  if (ch != unit_report) fail(status_io, say(msg::stdout_failed, lang, {reason}));
-  fail(status_io, say(msg::cannot_write, lang, {report_path, reason}));
+// The only channel canordo-batch writes is the screen (the report goes to its file
+// through the outputs' writer, which returns its failures).
+[[noreturn]] void report_io_failure(int, const char*, const char* error_text) {
+  fail(status_io, say(msg::stdout_failed, lang, {error_text ? error_text : "?"}));
 }
 
 }  // namespace

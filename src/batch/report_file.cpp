@@ -4,9 +4,25 @@
 #include <cerrno>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "report/opening.h"
 #include "textio/channels.h"
 #include "textio/sink.h"
+
+namespace {
+
+// The report's lines into an output file's text sink.
+class file_lines : public line_sink {
+ public:
+  explicit file_lines(text_sink& to) : to_(to) {}
+  void write(const std::string& lines) override { to_.append(lines); }
+
+ private:
+  text_sink& to_;
+};
+
+}  // namespace
 
 bool write_report(const batch_run& run, const std::string& data_name, output_file& f,
                   const std::string& folder, std::string& error) {
@@ -15,17 +31,21 @@ bool write_report(const batch_run& run, const std::string& data_name, output_fil
     error = std::strerror(errno);
     return false;
   }
-  // The channel is given the open file: no name of the report is involved.
-  open_report_descriptor(fd, f.temporary);
-  release_report();
   // The data summary shows the name as the console would have read it: a text of 79
   // characters, of which the summary's field takes the first 30.
   std::string name = data_name.substr(0, std::min<std::size_t>(data_name.size(), name_length));
   name.resize(name_length, ' ');
-  channel_sink report(unit_report);
+  text_sink text(fd);
+  file_lines report(text);
   report_result(report, run.options.lang, run.options.method, run.options.scaling, name,
                 run.n, run.p, run.m, run.result);
-  close_channel(unit_report);
+  bool ok = text.finish() && ::fsync(fd) == 0;
+  int err = errno;
+  if (::close(fd) != 0 && ok) ok = false, err = errno;
+  if (!ok) {
+    error = std::strerror(err);
+    return false;
+  }
   f.written = true;
   return true;
 }

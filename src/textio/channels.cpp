@@ -510,7 +510,6 @@ void open_by_name(int ch, const std::string& name) {
   connect_report(fd, writable, path);
 }
 
-void open_report_descriptor(int fd, const std::string& name) { connect_report(fd, true, name); }
 
 namespace {
 

@@ -84,9 +84,6 @@ int read_keyboard_char();
 // write, else read-only, else created. The data file: read only, never created. A name
 // of blanks only, or a file that cannot be opened, ends the run with the open failure.
 void open_by_name(int ch, const std::string& name);
-// Connects channel 7 to a file already open for writing (fd, owned from then on), as
-// open_by_name would connect it to a new file; name is what the diagnostics show.
-void open_report_descriptor(int fd, const std::string& name);
 // The data file as open_by_name(2, name) connects it, except that a file that cannot be
 // opened leaves channel 2 closed and returns the system's error number (0 on success).
 int open_data_file(const std::string& name);
