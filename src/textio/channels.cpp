@@ -510,7 +510,6 @@ void open_by_name(int ch, const std::string& name) {
   connect_report(fd, writable, path);
 }
 
-
 namespace {
 
 void connect_report(int fd, bool writable, const std::string& path) {
