@@ -263,9 +263,9 @@ void say_results(const batch_run& run, const std::vector<output_file>& files) {
   say_out("canordo-batch: " + wrote_line(files, o));
 }
 
-// A kernel that still stops or pauses through the run policy (in the permutation tests'
-// eigensolver) ends the run: there is nobody to answer a pause. The analysis itself
-// returns its failures as faults (refusal() words them).
+// The analysis and the permutation tests call the kernels' forms that return their
+// failures (refusal() and the tests' status word them), so no kernel reaches the run
+// policy; should one, the run ends with its message: there is nobody to answer a pause.
 [[noreturn]] void kernel_stop(const char* message, int) {
   fail(status_stopped, say(msg::stopped, lang, {message ? message : "?"}));
 }
