@@ -16,8 +16,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "analysis/permtest.h"
 #include "batch/run.h"
 
@@ -54,13 +52,5 @@ struct selection_result {
 selection_result select_forward(const batch_run& run, const ordination_input& in, const permtest_options& tests,
                                 double alpha);
 
-// step,term,df,R2,adjusted_R2,F,p,permutations,seed: one row per term added.
-std::string selection_csv(const batch_run& run, const selection_result& s);
-
 // The lines said on the screen: one per step, then why the selection stopped.
 std::vector<std::string> selection_lines(const batch_run& run, const selection_result& s, double alpha, int lang);
-
-// summary.json's "selection": the method, alpha, the full model's R2 and adjusted R2, the
-// steps (as selection.csv), and why it stopped ("all_terms", "p_above", "r2_above",
-// "no_gain") with the candidate refused, when there is one.
-nlohmann::json selection_json(const batch_run& run, const selection_result& s);

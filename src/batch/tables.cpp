@@ -317,6 +317,30 @@ std::function<void(json_out&, int)> rows_of(const std::vector<double>& a, int ro
   };
 }
 
+// summary.json's "selection": the method, alpha, the full model's R2 and adjusted R2, the
+// steps (as selection.csv), and why it stopped, with the candidate refused, when there is one.
+nlohmann::json selection_json(const batch_run& run, const selection_result& s) {
+  using nlohmann::json;
+  auto number_or_null = [](double v) { return std::isfinite(v) ? json(v) : json(nullptr); };
+  auto step_json = [&](const selection_step& st) {
+    return json{{"term", term_name(run, st.term)}, {"df", st.df},
+                {"r_squared", number_or_null(st.r2)}, {"adjusted_r_squared", number_or_null(st.r2_adjusted)},
+                {"F", number_or_null(st.f)}, {"p", number_or_null(st.p)},
+                {"permutations", st.permutations}, {"seed", st.seed}};
+  };
+  json steps = json::array();
+  for (const selection_step& st : s.steps) steps.push_back(step_json(st));
+  static const char* const stops[] = {"all_terms", "p_above", "r2_above", "no_gain", "untestable", "cancelled"};
+  json out = {{"method", "forward"},
+              {"alpha", run.options.alpha},
+              {"full_r_squared", number_or_null(s.full_r2)},
+              {"full_adjusted_r_squared", number_or_null(s.full_r2_adjusted)},
+              {"steps", steps},
+              {"stop", stops[static_cast<int>(s.stop)]},
+              {"refused", s.has_stop_step ? step_json(s.stop_step) : json(nullptr)}};
+  return out;
+}
+
 }  // namespace
 
 void write_summary_json(const batch_run& run, text_sink& out) {
@@ -451,4 +475,15 @@ void write_summary_json(const batch_run& run, text_sink& out) {
   json_out document(out);
   document.object(j, large, 0);
   out << "\n";
+}
+
+std::string selection_csv(const batch_run& run, const selection_result& s) {
+  std::string out = "step,term,df,R2,adjusted_R2,F,p,permutations,seed\n";
+  int k = 0;
+  for (const selection_step& st : s.steps) {
+    out += std::to_string(++k) + "," + csv_field(term_name(run, st.term)) + "," + std::to_string(st.df);
+    for (double v : {st.r2, st.r2_adjusted, st.f, st.p}) out += "," + number_text(v);
+    out += "," + std::to_string(st.permutations) + "," + std::to_string(st.seed) + "\n";
+  }
+  return out;
 }

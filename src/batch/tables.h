@@ -37,3 +37,6 @@ std::string tests_csv(const batch_run& run);
 // Everything above with the settings, totals, weights and counts, for other programs:
 // summary.json, as nlohmann's dump(1) of one document, written into out a piece at a time.
 void write_summary_json(const batch_run& run, text_sink& out);
+
+// step,term,df,R2,adjusted_R2,F,p,permutations,seed: one row per term added by --select.
+std::string selection_csv(const batch_run& run, const selection_result& s);
