@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include "batch/messages.h"
+#include "batch/outputs.h"
 #include "textio/texts.h"
 
 #ifndef CANORDO_VERSION
@@ -166,9 +167,7 @@ parse_outcome parse_options(int argc, const char* const* argv, batch_options& o,
   app.get_formatter()->column_width(32);
   app.set_version_flag("--version", std::string("canordo-batch ") + batch_version());
   app.footer(
-      "Outputs in --out: eigenvalues.csv, sites.csv, species.csv, biplot.csv, summary.json, biplot.svg,\n"
-      "eigenvalues.svg, tests.csv and tests.svg with --permutations, and centroids.csv with\n"
-      "factors in X.\n"
+      outputs_help() + "\n"
       "Exit status: 0 done; 1 interrupted; 2 input/output or usage error; 3 data that cannot be analysed.\n");
 
   int scaling = scaling_number(o.scaling);

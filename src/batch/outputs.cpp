@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include "batch/messages.h"
 #include "batch/selection.h"
@@ -21,6 +23,7 @@ struct run_outputs {
 // written a piece at a time (stream: the tables of a large run are large).
 struct output_kind {
   const char* name;
+  const char* when;  // for --help: when a run writes it ("" always)
   bool (*wanted)(const run_outputs&);
   std::string (*make)(const run_outputs&);
   void (*stream)(const run_outputs&, text_sink&);
@@ -39,18 +42,53 @@ bool selected(const run_outputs& r) { return r.run.selection != nullptr; }
 
 // The order of the targets, of the writes and of the summary line.
 const output_kind table[] = {
-    {"eigenvalues.csv", always, [](const run_outputs& r) { return eigenvalues_csv(r.run); }, nullptr},
-    {"sites.csv", always, nullptr, [](const run_outputs& r, text_sink& out) { write_sites_csv(r.run, out); }},
-    {"species.csv", always, nullptr, [](const run_outputs& r, text_sink& out) { write_species_csv(r.run, out); }},
-    {"biplot.csv", always, [](const run_outputs& r) { return biplot_csv(r.run); }, nullptr},
-    {"summary.json", always, nullptr, [](const run_outputs& r, text_sink& out) { write_summary_json(r.run, out); }},
-    {"tests.csv", tested, [](const run_outputs& r) { return tests_csv(r.run); }, nullptr},
-    {"tests.svg", tested, [](const run_outputs& r) { return tests_svg(r.figures); }, nullptr},
-    {"centroids.csv", centroids, [](const run_outputs& r) { return centroids_csv(r.run); }, nullptr},
-    {"biplot.svg", biplot, [](const run_outputs& r) { return biplot_svg(r.figures); }, nullptr},
-    {"eigenvalues.svg", scree, [](const run_outputs& r) { return eigenvalues_svg(r.figures); }, nullptr},
-    {"selection.csv", selected, [](const run_outputs& r) { return selection_csv(r.run, *r.run.selection); }, nullptr},
+    {"eigenvalues.csv", "", always, [](const run_outputs& r) { return eigenvalues_csv(r.run); }, nullptr},
+    {"sites.csv", "", always, nullptr, [](const run_outputs& r, text_sink& out) { write_sites_csv(r.run, out); }},
+    {"species.csv", "", always, nullptr, [](const run_outputs& r, text_sink& out) { write_species_csv(r.run, out); }},
+    {"biplot.csv", "", always, [](const run_outputs& r) { return biplot_csv(r.run); }, nullptr},
+    {"summary.json", "", always, nullptr, [](const run_outputs& r, text_sink& out) { write_summary_json(r.run, out); }},
+    {"tests.csv", "with --permutations", tested, [](const run_outputs& r) { return tests_csv(r.run); }, nullptr},
+    {"tests.svg", "with --permutations", tested, [](const run_outputs& r) { return tests_svg(r.figures); }, nullptr},
+    {"centroids.csv", "with factors in X", centroids, [](const run_outputs& r) { return centroids_csv(r.run); }, nullptr},
+    {"biplot.svg", "with two axes and something to draw", biplot, [](const run_outputs& r) { return biplot_svg(r.figures); }, nullptr},
+    {"eigenvalues.svg", "with an axis", scree, [](const run_outputs& r) { return eigenvalues_svg(r.figures); }, nullptr},
+    {"selection.csv", "with --select forward", selected, [](const run_outputs& r) { return selection_csv(r.run, *r.run.selection); }, nullptr},
 };
+
+}  // namespace
+
+std::string outputs_help() {
+  // The files of each condition together, in the table's order of first appearance.
+  std::vector<std::pair<std::string, std::vector<std::string>>> groups;
+  for (const output_kind& kind : table) {
+    auto g = std::find_if(groups.begin(), groups.end(), [&](const auto& e) { return e.first == kind.when; });
+    if (g == groups.end()) g = groups.insert(groups.end(), {kind.when, {}});
+    g->second.push_back(kind.name);
+  }
+  std::string out = "Outputs in --out:";
+  for (std::size_t k = 0; k < groups.size(); ++k) {
+    const auto& names = groups[k].second;
+    std::string list;
+    for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+    out += (k == 0 ? " " : "; ") + list + (groups[k].first.empty() ? "" : " " + groups[k].first);
+  }
+  out += ".";
+  // Lines of at most 90 characters, broken between words.
+  std::string wrapped;
+  std::size_t line = 0;
+  for (std::size_t at = 0; at < out.size();) {
+    const std::size_t end = std::min(out.find(' ', at), out.size());
+    const std::size_t word = end - at;
+    if (line > 0 && line + 1 + word > 90) wrapped += '\n', line = 0;
+    else if (line > 0) wrapped += ' ', ++line;
+    wrapped.append(out, at, word);
+    line += word;
+    at = end + 1;
+  }
+  return wrapped;
+}
+
+namespace {
 
 std::string in_folder(const std::string& folder, const char* name) {
   if (folder.empty()) return name;

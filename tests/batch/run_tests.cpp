@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -341,6 +342,33 @@ TEST(batch_run, canonical_axes_are_bounded_by_the_variables_kept) {
   for (const auto& row : table) canonical += row[0] == "canonical";
   EXPECT_EQ(canonical, 2);
   EXPECT_EQ(read_file(a.dir + "/with/eigenvalues.csv"), read_file(a.dir + "/without/eigenvalues.csv"));
+}
+
+}  // namespace
+
+namespace {
+
+// --help names every file a run can write in --out, and when: two runs that write them
+// all between them (one with tests and a factor, one with a selection) leave none that the
+// help does not name.
+TEST(batch_run, the_help_names_every_output_file) {
+  const std::string x = "site,e1,e2,f\ns5,1.5,2,a\ns4,2,7,b\ns3,3.5,1,a\ns2,1,0,b\ns1,0.5,4,a\n";
+  const batch_result run = run_batch("help_outputs", {"--y", "y.csv", "--x", "x.csv", "--permutations", "9", "--out", "a", "-q"},
+                                     {{"y.csv", good_y}, {"x.csv", x}});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string cmd = "cd '" + run.dir + "' && '" + build_folder() +
+                          "/canordo-batch' --y y.csv --x x.csv --permutations 9 --select forward --out b -q";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const batch_result help = run_batch("help_outputs_text", {"--help"}, {});
+  ASSERT_EQ(help.status, 0);
+  std::string text = help.out;
+  for (char& c : text)
+    if (c == '\n') c = ' ';
+  std::set<std::string> written;
+  for (const char* folder : {"/a", "/b"})
+    for (const std::string& name : folder_entries(run.dir + folder)) written.insert(name);
+  EXPECT_EQ(written.size(), 11u);
+  for (const std::string& name : written) EXPECT_NE(text.find(name), std::string::npos) << name;
 }
 
 }  // namespace
