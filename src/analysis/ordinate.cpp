@@ -13,6 +13,14 @@
 #include "analysis/steps.h"
 #include "analysis/workspace.h"
 
+std::vector<double> column_block(const double* a, int rows, int cols, int ld) {
+  std::vector<double> out(static_cast<std::size_t>(rows) * (cols > 0 ? cols : 0));
+  for (int j = 0; j < cols; ++j)
+    std::copy_n(a + static_cast<std::size_t>(j) * ld, rows,
+                out.begin() + static_cast<std::ptrdiff_t>(j) * rows);
+  return out;
+}
+
 namespace {
 
 // The workspace of one call, given back on every way out; `had` is false when the
@@ -28,15 +36,6 @@ struct owned_workspace {
   owned_workspace(const owned_workspace&) = delete;
   owned_workspace& operator=(const owned_workspace&) = delete;
 };
-
-// The rows x cols block of a (leading dimension ld), with leading dimension rows.
-std::vector<double> block(const double* a, int rows, int cols, int ld) {
-  std::vector<double> out(static_cast<std::size_t>(rows) * (cols > 0 ? cols : 0));
-  for (int j = 0; j < cols; ++j)
-    std::copy_n(a + static_cast<std::size_t>(j) * ld, rows,
-                out.begin() + static_cast<std::ptrdiff_t>(j) * rows);
-  return out;
-}
 
 std::vector<double> first(const double* v, int count) {
   return std::vector<double>(v, v + (count > 0 ? count : 0));
@@ -84,9 +83,9 @@ void copy_out(const axis_view& v, int n, int p, axis_set& out) {
   const int k = v.naxes;
   out.eigval = copy(v.eigval, k);
   out.cumulative = copy(v.cumulative, k);
-  out.species = block(v.species, p, k, v.ldspecies);
-  out.sites = block(v.sites, n, k, v.ldsites);
-  if (v.sites_lc) out.sites_lc = block(v.sites_lc, n, k, v.ldsites);
+  out.species = column_block(v.species, p, k, v.ldspecies);
+  out.sites = column_block(v.sites, n, k, v.ldsites);
+  if (v.sites_lc) out.sites_lc = column_block(v.sites_lc, n, k, v.ldsites);
   out.sums_of_squares = copy(v.sums_of_squares, k);
   out.lengths = copy(v.lengths, k);
   out.site_variances = copy(v.site_variances, k);
@@ -139,8 +138,8 @@ fault steps(workspace& w, const ordination_input& in, ordination_observer& obser
   }
   // The analysed matrix, unless it was computed where the result keeps it.
   if (observer.keeps_arrays()) {
-    if (r.qbar.data() != w.qbar) r.qbar = block(w.qbar, n, p, ld);
-    r.xstd = block(w.x, n, m, ld);
+    if (r.qbar.data() != w.qbar) r.qbar = column_block(w.qbar, n, p, ld);
+    r.xstd = column_block(w.x, n, m, ld);
   }
   observer.prepared(w, r);
 

@@ -98,6 +98,10 @@ struct axis_view {
   const double* lc_variances = nullptr;
 };
 
+// The rows x cols block of a (column by column, leading dimension ld), as an array with
+// leading dimension rows.
+std::vector<double> column_block(const double* a, int rows, int cols, int ld);
+
 // The view of an axis set of an analysis of n x p data.
 axis_view view_of(const axis_set& a, int n, int p);
 

@@ -86,15 +86,6 @@ void analysis_report(line_sink& out, int lang, ordination_method method, scaling
                      rows(a.species), rows(a.sites), rows(lc));
 }
 
-// The rows x cols block of a (leading dimension ld), with leading dimension rows.
-std::vector<double> block(const double* a, int rows, int cols, int ld) {
-  std::vector<double> out(static_cast<std::size_t>(rows) * (cols > 0 ? cols : 0));
-  for (int j = 0; j < cols; ++j)
-    std::copy_n(a + static_cast<std::size_t>(j) * ld, rows,
-                out.begin() + static_cast<std::ptrdiff_t>(j) * rows);
-  return out;
-}
-
 }  // namespace
 
 ordination_input run_input(const run_settings& s, int n, int p, int m) {
@@ -143,11 +134,11 @@ void report_observer::analysis_done(const workspace& w, const axis_view& a) {
     return;
   }
   axis_view copied = a;
-  const std::vector<double> u = block(w.u, p_, a.naxes, ldu);
-  const std::vector<double> uhat = block(w.uhat, n_, a.naxes, lduhat);
-  const std::vector<double> species = block(a.species, p_, a.naxes, a.ldspecies);
-  const std::vector<double> sites = block(a.sites, n_, a.naxes, a.ldsites);
-  const std::vector<double> lc = a.sites_lc ? block(a.sites_lc, n_, a.naxes, a.ldsites)
+  const std::vector<double> u = column_block(w.u, p_, a.naxes, ldu);
+  const std::vector<double> uhat = column_block(w.uhat, n_, a.naxes, lduhat);
+  const std::vector<double> species = column_block(a.species, p_, a.naxes, a.ldspecies);
+  const std::vector<double> sites = column_block(a.sites, n_, a.naxes, a.ldsites);
+  const std::vector<double> lc = a.sites_lc ? column_block(a.sites_lc, n_, a.naxes, a.ldsites)
                                             : std::vector<double>{};
   copied.species = species.data(), copied.ldspecies = p_;
   copied.sites = sites.data(), copied.ldsites = n_;
