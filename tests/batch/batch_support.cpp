@@ -138,3 +138,16 @@ void expect_refusals(const std::string& tag, const std::vector<refusal_case>& ca
     EXPECT_EQ(folder_entries(r.dir), inputs) << c.what;
   }
 }
+
+void expect_term_row(const std::vector<std::string>& row, const std::string& by,
+                     const std::vector<std::string>& vegan, const std::vector<std::string>& residual) {
+  auto number = [](const std::string& t) { return std::strtod(t.c_str(), nullptr); };
+  ASSERT_GE(row.size(), 12u);
+  EXPECT_EQ(row[0], by);
+  EXPECT_EQ(row[11], vegan[2]);
+  EXPECT_EQ(row[2], vegan[3]);
+  EXPECT_EQ(row[3], residual[3]);
+  EXPECT_NEAR(number(row[4]), number(vegan[4]), 1e-10 * number(vegan[4]));
+  EXPECT_NEAR(number(row[5]), number(residual[4]), 1e-10 * number(residual[4]));
+  EXPECT_NEAR(number(row[6]), number(vegan[5]), 1e-10 * number(vegan[5]));
+}

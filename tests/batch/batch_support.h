@@ -43,3 +43,10 @@ std::string summary_without_seconds(const std::string& summary_json);
 
 // The files in a folder, sorted; empty when it does not exist.
 std::vector<std::string> folder_entries(const std::string& folder);
+
+// A row of tests.csv for a term (by: "term" or "margin") against vegan's row of the same
+// term (its name, df, inertia and F in fields 2, 3, 4 and 5) and of the model's residual
+// (df and inertia in fields 3 and 4): the names and degrees of freedom equal, the inertias
+// and F to 1e-10.
+void expect_term_row(const std::vector<std::string>& row, const std::string& by,
+                     const std::vector<std::string>& vegan, const std::vector<std::string>& residual);

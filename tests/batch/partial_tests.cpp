@@ -325,13 +325,7 @@ TEST(batch_partial, tests_by_term_and_by_margin_equal_vegan) {
             const auto& v = vegan[i];
             SCOPED_TRACE(v[2]);
             f.back().push_back(row[6]);
-            EXPECT_EQ(row[0], by);
-            EXPECT_EQ(row[11], v[2]);
-            EXPECT_EQ(row[2], v[3]);
-            EXPECT_EQ(row[3], residual[3]);
-            EXPECT_NEAR(number(row[4]), number(v[4]), 1e-10 * number(v[4]));
-            EXPECT_NEAR(number(row[5]), number(residual[4]), 1e-10 * number(residual[4]));
-            EXPECT_NEAR(number(row[6]), number(v[5]), 1e-10 * number(v[5]));
+            expect_term_row(row, by, v, residual);
             if (std::string(weights) == "fixed" || std::string(method) == "rda") {
               const double p = number(v[6]), ours = number(row[9]), pm = (p + ours) / 2;
               EXPECT_NEAR(ours, p, 4 * std::sqrt(2 * pm * (1 - pm) / 9999) + 2.0 / 10000);

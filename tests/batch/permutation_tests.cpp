@@ -310,14 +310,8 @@ TEST(batch_permutations, by_term_and_by_margin_equal_vegan) {
         const auto& row = t[i + 2];
         const auto& v = vegan[i];
         SCOPED_TRACE(v[2]);
-        EXPECT_EQ(row[0], by);
+        expect_term_row(row, by, v, residual);
         EXPECT_EQ(row[1], "");
-        EXPECT_EQ(row[11], v[2]);
-        EXPECT_EQ(row[2], v[3]);
-        EXPECT_EQ(row[3], residual[3]);
-        EXPECT_NEAR(number(row[4]), number(v[4]), 1e-10 * number(v[4]));
-        EXPECT_NEAR(number(row[5]), number(residual[4]), 1e-10 * number(residual[4]));
-        EXPECT_NEAR(number(row[6]), number(v[5]), 1e-10 * number(v[5]));
         EXPECT_NEAR(number(row[9]), number(v[6]), p_tolerance(number(row[9]), number(v[6])));
         const std::string words = std::string("term ") + v[2] +
                                   (by == std::string("term") ? " (after the ones before it): F = " : " (after all the others): F = ");
