@@ -98,9 +98,6 @@ const bilingual select_needs{
 const bilingual select_rda{
     "--select forward n'est disponible qu'avec --method rda: le R2 ajuste d'une CCA demande des permutations",
     "--select forward is available with --method rda only: the adjusted R2 of a CCA needs permutations"};
-const bilingual select_partial{
-    "--select forward n'est pas disponible avec une analyse partielle (--condition, --z)",
-    "--select forward is not available with a partial analysis (--condition, --z)"};
 const bilingual alpha_needs_select{"--alpha ne s'applique qu'avec --select forward",
                                    "--alpha applies only with --select forward"};
 const bilingual bad_cca_weights{
@@ -376,7 +373,6 @@ parse_outcome parse_options(int argc, const char* const* argv, batch_options& o,
   if (o.select_forward) {
     if (o.x.empty() || o.permutations <= 0) return usage(pick(select_needs, o.lang));
     if (o.method != ordination_method::rda) return usage(pick(select_rda, o.lang));
-    if (!o.conditions.empty() || !o.z.empty()) return usage(pick(select_partial, o.lang));
   }
   // --permutations 0 turns the tests off and lets the other test options be.
   if (perm->count() == 0 && (seed_opt->count() > 0 || by_opt->count() > 0 || weights_opt->count() > 0))

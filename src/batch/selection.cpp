@@ -25,7 +25,12 @@ struct fit {
   double r2 = 0, r2_adjusted = 0;
 };
 
-// R2 of the RDA of Y on the columns and Ezekiel's adjustment.
+// Ezekiel's adjustment of r2 for k variables and n objects.
+double ezekiel(double r2, int n, int k) { return 1 - (1 - r2) * (n - 1) / (n - k - 1); }
+
+// R2 of the RDA of Y on the columns, with the covariables of base when it has them, and
+// its adjustment: Ezekiel's, or for a partial RDA Ezekiel's of the columns and the
+// covariables together less Ezekiel's of the covariables alone.
 fit r_squared(const ordination_input& base, const std::vector<int>& cols) {
   fit out;
   const std::vector<double> x = columns_of(base, cols);
@@ -33,7 +38,6 @@ fit r_squared(const ordination_input& base, const std::vector<int>& cols) {
   in.m = static_cast<int>(cols.size());
   in.x = x.data(), in.ldx = base.n;
   in.compute = analyses_wanted::canonical;
-  in.c = 0, in.z = nullptr, in.ldz = 0;
   const ordination_result r = ordinate(in);
   if (r.refused.kind != fault_kind::none || !(r.total > 0)) return out;
   double sum = 0;
@@ -41,9 +45,12 @@ fit r_squared(const ordination_input& base, const std::vector<int>& cols) {
     for (int j = 0; j < r.canonical.naxes; ++j) sum += r.canonical.eigval[static_cast<std::size_t>(j)];
   out.q = in.m - static_cast<int>(r.left_out.size());
   out.r2 = sum / r.total;
-  const int df = base.n - out.q - 1;
-  out.ok = df > 0;
-  out.r2_adjusted = out.ok ? 1 - (1 - out.r2) * (base.n - 1) / df : std::nan("");
+  const int c = base.c > 0 ? base.c : 0;
+  out.ok = base.n - out.q - c - 1 > 0;
+  if (!out.ok) out.r2_adjusted = std::nan("");
+  else if (c == 0) out.r2_adjusted = ezekiel(out.r2, base.n, out.q);
+  else out.r2_adjusted = ezekiel((r.conditional + sum) / r.total, base.n, out.q + c) -
+                         ezekiel(r.conditional / r.total, base.n, c);
   return out;
 }
 
@@ -106,13 +113,20 @@ selection_result select_forward(const batch_run& run, const ordination_input& ba
       s.stop = selection_stop::r2_above, s.stop_step = st, s.has_stop_step = true;
       break;
     }
-    // The term's test: the partial RDA of Y on the term, the terms selected as covariables.
-    const std::vector<double> z = columns_of(base, selected);
+    // The term's test: the partial RDA of Y on the term, the covariables and the terms
+    // selected as its covariables.
+    std::vector<double> z;
+    for (int k = 0; k < base.c; ++k) {
+      const double* from = base.z + static_cast<std::size_t>(k) * static_cast<std::size_t>(base.ldz);
+      z.insert(z.end(), from, from + base.n);
+    }
+    const std::vector<double> chosen = columns_of(base, selected);
+    z.insert(z.end(), chosen.begin(), chosen.end());
     const std::vector<double> x = columns_of(base, term_columns[static_cast<std::size_t>(best)]);
     ordination_input in = base;
     in.m = static_cast<int>(term_columns[static_cast<std::size_t>(best)].size());
     in.x = x.data(), in.ldx = base.n;
-    in.c = static_cast<int>(selected.size());
+    in.c = static_cast<int>(z.size()) / base.n;
     in.z = in.c > 0 ? z.data() : nullptr, in.ldz = base.n;
     in.compute = analyses_wanted::canonical;
     const ordination_result r = ordinate(in);

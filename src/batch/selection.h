@@ -10,6 +10,11 @@
 //     with RSS and q those of the model with the term;
 // otherwise the selection stops. A factor is one term (its dummies together). The test of
 // step k uses the seed + k - 1, so a selection repeats bit for bit.
+// With covariables (the input's z), they stay in every model: each test has them besides
+// the terms selected as its covariables (q of F counts them), and every R2 is that of the
+// partial model, as vegan's ordiR2step from Y ~ 1 + Condition(Z) gives it: the terms'
+// share of the total inertia, adjusted as Ezekiel's of the terms and covariables together
+// less Ezekiel's of the covariables alone (0 for the model of no term).
 #pragma once
 
 #include <cstdint>
@@ -46,8 +51,8 @@ struct selection_result {
   std::vector<int> columns;  // the engine's columns (0..m-1) of the terms selected, increasing
 };
 
-// y (n x p, transformed) and x (n x run.m, the engine's columns) as given to the engine;
-// in: the analysis' settings (method RDA). tests: permutations, threads, cancel and the
+// y (n x p, transformed), x (n x run.m, the engine's columns) and z as given to the
+// engine; in: the analysis' settings (method RDA). tests: permutations, threads, cancel and the
 // seed of the first step; the other fields are set here.
 selection_result select_forward(const batch_run& run, const ordination_input& in, const permtest_options& tests,
                                 double alpha);
