@@ -198,15 +198,9 @@ selection_result select_forward(const batch_run& run, const ordination_input& ba
       s.stop = selection_stop::r2_above, s.stop_step = st, s.has_stop_step = true;
       break;
     }
-    // The term's test: the partial RDA of Y on the term, the covariables and the terms
-    // selected as its covariables.
-    std::vector<double> z;
-    for (int k = 0; k < base.c; ++k) {
-      const double* from = base.z + static_cast<std::size_t>(k) * static_cast<std::size_t>(base.ldz);
-      z.insert(z.end(), from, from + base.n);
-    }
-    const std::vector<double> chosen = columns_of(base, selected);
-    z.insert(z.end(), chosen.begin(), chosen.end());
+    // The term's test: the partial RDA (CCA) of Y on the term, the covariables and the
+    // terms selected as its covariables.
+    const std::vector<double> z = with_covariables(base, selected);
     const std::vector<double> x = columns_of(base, term_columns[static_cast<std::size_t>(best)]);
     ordination_input in = base;
     in.m = static_cast<int>(term_columns[static_cast<std::size_t>(best)].size());
