@@ -95,12 +95,6 @@ const bilingual bad_alpha{"--alpha attend un nombre plus grand que 0 et au plus 
 const bilingual select_needs{
     "--select forward a besoin de --x et de --permutations N (N plus grand que 0): chaque terme ajoute est teste",
     "--select forward needs --x and --permutations N (N greater than 0): each term added is tested"};
-const bilingual select_rda{
-    "--select forward n'est disponible qu'avec --method rda: le R2 ajuste d'une CCA demande des permutations",
-    "--select forward is available with --method rda only: the adjusted R2 of a CCA needs permutations"};
-const bilingual select_partial{
-    "--select forward n'est pas disponible avec une analyse partielle (--condition, --z)",
-    "--select forward is not available with a partial analysis (--condition, --z)"};
 const bilingual alpha_needs_select{"--alpha ne s'applique qu'avec --select forward",
                                    "--alpha applies only with --select forward"};
 const bilingual bad_cca_weights{
@@ -259,7 +253,7 @@ parse_outcome parse_options(int argc, const char* const* argv, batch_options& o,
                                      "CCA: moving, each permuted row keeps its weight (unbiased); fixed, the weights stay in place (vegan 2.5-1 to 2.6-4)")
                           ->type_name("moving|fixed")->default_str("moving")->group(group_test);
   auto* select_opt = app.add_option("--select", select,
-                                    "forward: add the terms of X one at a time, the one of largest adjusted R2 first, while its p is at most --alpha and the adjusted R2 stays at most the full model's (RDA)")
+                                    "forward: add the terms of X one at a time, the one of largest adjusted R2 first, while its p is at most --alpha and the adjusted R2 stays at most the full model's (RDA or CCA, with any covariables)")
                          ->type_name("forward")->group(group_test);
   auto* alpha_opt = app.add_option("--alpha", alpha, "--select forward: the largest p of a term added")
                         ->type_name("A")->default_str("0.05")->group(group_test);
@@ -375,8 +369,6 @@ parse_outcome parse_options(int argc, const char* const* argv, batch_options& o,
   }
   if (o.select_forward) {
     if (o.x.empty() || o.permutations <= 0) return usage(pick(select_needs, o.lang));
-    if (o.method != ordination_method::rda) return usage(pick(select_rda, o.lang));
-    if (!o.conditions.empty() || !o.z.empty()) return usage(pick(select_partial, o.lang));
   }
   // --permutations 0 turns the tests off and lets the other test options be.
   if (perm->count() == 0 && (seed_opt->count() > 0 || by_opt->count() > 0 || weights_opt->count() > 0))

@@ -21,19 +21,63 @@ std::vector<double> columns_of(const ordination_input& in, const std::vector<int
 
 struct fit {
   bool ok = false;
+  bool cancelled = false;  // a permutation adjustment was interrupted
   int q = 0;  // columns kept
   double r2 = 0, r2_adjusted = 0;
+  double z_r2 = 0;  // the R2 of the covariables alone
 };
 
-// R2 of the RDA of Y on the columns and Ezekiel's adjustment.
-fit r_squared(const ordination_input& base, const std::vector<int>& cols) {
+// Ezekiel's adjustment of r2 for k variables and n objects.
+double ezekiel(double r2, int n, int k) { return 1 - (1 - r2) * (n - 1) / (n - k - 1); }
+
+// The covariables of base followed by the columns of x given, n x their number.
+std::vector<double> with_covariables(const ordination_input& base, const std::vector<int>& cols) {
+  std::vector<double> out;
+  for (int k = 0; k < base.c; ++k) {
+    const double* from = base.z + static_cast<std::size_t>(k) * static_cast<std::size_t>(base.ldz);
+    out.insert(out.end(), from, from + base.n);
+  }
+  const std::vector<double> x = columns_of(base, cols);
+  out.insert(out.end(), x.begin(), x.end());
+  return out;
+}
+
+// CCA's adjustment of r2 from permutations: 1 - (1 - r2) / (1 - mean R2*), R2* = F k /
+// (F k + df) of the permuted F of the overall test of Y on the k columns of x (n x k, no
+// covariables) at the seed of `perm`; NaN when it cannot be had.
+double permuted_adjustment(double r2, const ordination_input& base, const std::vector<double>& x,
+                           const permtest_options& perm, bool& cancelled) {
+  ordination_input model = base;
+  model.m = static_cast<int>(x.size()) / base.n;
+  model.x = x.data(), model.ldx = base.n;
+  model.c = 0, model.z = nullptr, model.ldz = 0;
+  model.compute = analyses_wanted::canonical;
+  const ordination_result r = ordinate(model);
+  if (r.refused.kind != fault_kind::none) return std::nan("");
+  const permtest_result t = permtest(model, r, perm);
+  if (t.status == permtest_status::cancelled) cancelled = true;
+  if (t.status != permtest_status::done || t.tests.empty()) return std::nan("");
+  const permutation_test& overall = t.tests[0];
+  const double q = overall.df, df = overall.df_residual;
+  double mean = 0;
+  for (double f : overall.permuted_f) mean += f * q / (f * q + df);
+  const std::size_t count = overall.permuted_f.size();
+  return count > 0 && df > 0 ? 1 - (1 - r2) / (1 - mean / static_cast<double>(count)) : std::nan("");
+}
+
+// R2 of the analysis of Y on the columns, with the covariables of base when it has them,
+// and its adjustment. RDA (perm null): Ezekiel's, or for a partial RDA Ezekiel's of the
+// columns and the covariables together less Ezekiel's of the covariables alone. CCA:
+// the permutation adjustment at perm's seed of the columns, or of the covariables and the
+// columns together less z_adjusted, that of the covariables alone at the same seed.
+fit r_squared(const ordination_input& base, const std::vector<int>& cols, const permtest_options* perm = nullptr,
+              double z_adjusted = 0) {
   fit out;
   const std::vector<double> x = columns_of(base, cols);
   ordination_input in = base;
   in.m = static_cast<int>(cols.size());
   in.x = x.data(), in.ldx = base.n;
   in.compute = analyses_wanted::canonical;
-  in.c = 0, in.z = nullptr, in.ldz = 0;
   const ordination_result r = ordinate(in);
   if (r.refused.kind != fault_kind::none || !(r.total > 0)) return out;
   double sum = 0;
@@ -41,10 +85,27 @@ fit r_squared(const ordination_input& base, const std::vector<int>& cols) {
     for (int j = 0; j < r.canonical.naxes; ++j) sum += r.canonical.eigval[static_cast<std::size_t>(j)];
   out.q = in.m - static_cast<int>(r.left_out.size());
   out.r2 = sum / r.total;
-  const int df = base.n - out.q - 1;
-  out.ok = df > 0;
-  out.r2_adjusted = out.ok ? 1 - (1 - out.r2) * (base.n - 1) / df : std::nan("");
+  out.z_r2 = r.conditional / r.total;
+  const int c = base.c > 0 ? base.c : 0;
+  out.ok = base.n - out.q - c - 1 > 0;
+  if (!out.ok) out.r2_adjusted = std::nan("");
+  else if (perm)
+    out.r2_adjusted = c == 0 ? permuted_adjustment(out.r2, base, x, *perm, out.cancelled)
+                             : permuted_adjustment((r.conditional + sum) / r.total, base,
+                                                   with_covariables(base, cols), *perm, out.cancelled) -
+                                   z_adjusted;
+  else if (c == 0) out.r2_adjusted = ezekiel(out.r2, base.n, out.q);
+  else out.r2_adjusted = ezekiel((r.conditional + sum) / r.total, base.n, out.q + c) -
+                         ezekiel(r.conditional / r.total, base.n, c);
+  out.ok = out.ok && !std::isnan(out.r2_adjusted);
   return out;
+}
+
+// CCA: the permutation adjustment at perm's seed of z_r2, the R2 of the covariables alone
+// (0 without them).
+double covariables_adjusted(double z_r2, const ordination_input& base, const permtest_options& perm,
+                            bool& cancelled) {
+  return base.c > 0 ? permuted_adjustment(z_r2, base, with_covariables(base, {}), perm, cancelled) : 0;
 }
 
 }  // namespace
@@ -67,7 +128,28 @@ selection_result select_forward(const batch_run& run, const ordination_input& ba
   }
   std::vector<int> all(numbers.size());
   for (std::size_t k = 0; k < all.size(); ++k) all[k] = static_cast<int>(k);
-  const fit full = r_squared(base, all);
+  // CCA's adjusted R2 come from permutations: the full model's at the seed, those of the
+  // models of step k at the seed of its test, seed + k - 1, the same permutations for every
+  // candidate of the step.
+  const bool cca = base.method == ordination_method::cca;
+  const auto drawn_at = [&tests](std::uint64_t seed) {
+    permtest_options o = tests;
+    o.overall = true, o.first = false, o.by_axis = false, o.by_term = false, o.margin = false;
+    o.terms.clear();
+    o.seed = seed;
+    return o;
+  };
+  bool cancelled = false;
+  fit full = r_squared(base, all);
+  const double z_r2 = full.z_r2;
+  if (cca) {
+    const permtest_options o = drawn_at(tests.seed);
+    full = r_squared(base, all, &o, covariables_adjusted(z_r2, base, o, cancelled));
+  }
+  if (cancelled || full.cancelled) {
+    s.stop = selection_stop::cancelled;
+    return s;
+  }
   s.full_r2 = full.r2, s.full_r2_adjusted = full.r2_adjusted;
   // Adjusted R2 equal to the full model's up to rounding (the last term completing it).
   const double slack = 1e-10 * std::max(1.0, std::fabs(full.r2_adjusted));
@@ -76,16 +158,23 @@ selection_result select_forward(const batch_run& run, const ordination_input& ba
   std::vector<int> selected;  // columns, in the order of selection
   fit current;                // the empty model: R2 0, adjusted 0
   for (std::size_t step = 1;; ++step) {
+    const permtest_options drawn = drawn_at(tests.seed + (step - 1));
+    const double z_adjusted = cca ? covariables_adjusted(z_r2, base, drawn, cancelled) : 0;
     int best = -1;
     fit best_fit;
     std::vector<int> best_cols;
-    for (std::size_t t = 0; t < terms.size(); ++t) {
+    for (std::size_t t = 0; t < terms.size() && !cancelled; ++t) {
       if (taken[t]) continue;
       std::vector<int> cols = selected;
       cols.insert(cols.end(), term_columns[t].begin(), term_columns[t].end());
-      const fit f = r_squared(base, cols);
+      const fit f = r_squared(base, cols, cca ? &drawn : nullptr, z_adjusted);
+      cancelled = cancelled || f.cancelled;
       if (!f.ok || f.q <= current.q) continue;  // no column of its own, or no residual left
       if (best < 0 || f.r2_adjusted > best_fit.r2_adjusted) best = static_cast<int>(t), best_fit = f, best_cols = cols;
+    }
+    if (cancelled) {
+      s.stop = selection_stop::cancelled;
+      break;
     }
     if (best < 0) {
       s.stop = std::find(taken.begin(), taken.end(), false) == taken.end() ? selection_stop::all_terms
@@ -102,26 +191,26 @@ selection_result select_forward(const batch_run& run, const ordination_input& ba
     st.r2 = best_fit.r2, st.r2_adjusted = best_fit.r2_adjusted;
     st.seed = tests.seed + (step - 1);
     st.f = st.p = std::nan("");  // not tested yet
-    if (best_fit.r2_adjusted > full.r2_adjusted + slack) {
+    // The model of every term is the full model (CCA's two adjustments of it differ by
+    // their permutations).
+    const bool completes = best_cols.size() == all.size();
+    if (!completes && best_fit.r2_adjusted > full.r2_adjusted + slack) {
       s.stop = selection_stop::r2_above, s.stop_step = st, s.has_stop_step = true;
       break;
     }
-    // The term's test: the partial RDA of Y on the term, the terms selected as covariables.
-    const std::vector<double> z = columns_of(base, selected);
+    // The term's test: the partial RDA (CCA) of Y on the term, the covariables and the
+    // terms selected as its covariables.
+    const std::vector<double> z = with_covariables(base, selected);
     const std::vector<double> x = columns_of(base, term_columns[static_cast<std::size_t>(best)]);
     ordination_input in = base;
     in.m = static_cast<int>(term_columns[static_cast<std::size_t>(best)].size());
     in.x = x.data(), in.ldx = base.n;
-    in.c = static_cast<int>(selected.size());
+    in.c = static_cast<int>(z.size()) / base.n;
     in.z = in.c > 0 ? z.data() : nullptr, in.ldz = base.n;
     in.compute = analyses_wanted::canonical;
     const ordination_result r = ordinate(in);
-    permtest_options o = tests;
-    o.overall = true, o.first = false, o.by_axis = false, o.by_term = false, o.margin = false;
-    o.terms.clear();
-    o.seed = st.seed;
     permtest_result pr;
-    if (r.refused.kind == fault_kind::none) pr = permtest(in, r, o);
+    if (r.refused.kind == fault_kind::none) pr = permtest(in, r, drawn);
     else pr.status = permtest_status::singular;
     if (pr.status == permtest_status::cancelled) {
       s.stop = selection_stop::cancelled;

@@ -1,15 +1,26 @@
-// Forward selection of the terms of X for an RDA (--select forward), with the double
+// Forward selection of the terms of X for an RDA or a CCA (--select forward), with the double
 // stopping rule of Blanchet, Legendre and Borcard (2008, Ecology 89: 2623-2632): at each
 // step, of the terms not yet in the model, the one whose addition gives the largest
-// adjusted R2 (Ezekiel's) is taken, and it is added when
+// adjusted R2 (Ezekiel's for RDA) is taken, and it is added when
 //   - the adjusted R2 of the model with it is at most that of the full model (all the
 //     terms), and
 //   - its permutation p is at most alpha: the test of the term after the terms already
-//     selected, the overall test of the partial RDA of Y on the term with the selected
+//     selected, the overall test of the partial RDA (CCA) of Y on the term with the selected
 //     terms as covariables (reduced model), F = (S_term / df_term) / (RSS / (n - q - 1))
 //     with RSS and q those of the model with the term;
 // otherwise the selection stops. A factor is one term (its dummies together). The test of
 // step k uses the seed + k - 1, so a selection repeats bit for bit.
+// With covariables (the input's z), they stay in every model: each test has them besides
+// the terms selected as its covariables (q of F counts them), and every R2 is that of the
+// partial model, as vegan's ordiR2step from Y ~ 1 + Condition(Z) gives it: the terms'
+// share of the total inertia, adjusted as Ezekiel's of the terms and covariables together
+// less Ezekiel's of the covariables alone (0 for the model of no term).
+// CCA: the adjusted R2 are drawn from permutations (as the analysis' own, batch/partial.h):
+// 1 - (1 - R2) / (1 - mean R2*) from the permuted F of the overall test of Y on the model's
+// columns (with covariables: on them and the covariables, less the same of the covariables
+// alone), with the tests' number of permutations, the full model's at the seed and those
+// of every candidate of step k at the seed of its test, seed + k - 1. The model with the
+// last term is the full model: it is never above the full model's adjusted R2.
 #pragma once
 
 #include <cstdint>
@@ -46,9 +57,9 @@ struct selection_result {
   std::vector<int> columns;  // the engine's columns (0..m-1) of the terms selected, increasing
 };
 
-// y (n x p, transformed) and x (n x run.m, the engine's columns) as given to the engine;
-// in: the analysis' settings (method RDA). tests: permutations, threads, cancel and the
-// seed of the first step; the other fields are set here.
+// y (n x p, transformed), x (n x run.m, the engine's columns) and z as given to the
+// engine; in: the analysis' settings. tests: permutations, threads, the CCA weights,
+// cancel and the seed of the first step; the other fields are set here.
 selection_result select_forward(const batch_run& run, const ordination_input& in, const permtest_options& tests,
                                 double alpha);
 

@@ -97,6 +97,7 @@ void select_terms(batch_run& run, ordination_input& in, std::vector<double>& x, 
   t.permutations = o.permutations;
   t.seed = o.seed;
   t.threads = o.threads;
+  t.fixed_weights = o.cca_fixed_weights;
   t.cancel = &interrupted;
   catch_interrupts(&interrupted);
   s = select_forward(run, in, t, o.alpha);

@@ -3,8 +3,9 @@
 // the ways a selection ends: every term added, a term refused on its p, a term refused on
 // the full model's adjusted R2, none selected. Mite with 22 spatial variables takes 12
 // steps whose p depend on testing each term under the reduced model (permuting the rows
-// of the data instead gives PCNM6 p = 0.07 where vegan has 0.02). Then the options it refuses, and the bits
-// it repeats.
+// of the data instead gives PCNM6 p = 0.07 where vegan has 0.02). The same with covariables
+// (--condition, --z), against ordiR2step from Y ~ 1 + Condition(Z)
+// (make_partial_selection_fixtures.R). Then the options it refuses, and the bits it repeats.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -33,6 +34,7 @@ const struct selection_case {
   const char* stop;  // the last line said on the screen starts with it
   const char* code;  // summary.json's selection.stop
   std::vector<std::string> used;  // biplot.csv's variables: the columns of the terms selected
+  std::vector<std::string> more = {};  // more arguments, the covariables (a .csv: a fixture)
 } cases[] = {
     {"mite_hellinger", "mite.csv", "mite_env_full.csv", "hellinger", "selection: every term added", "all_terms",
      {"SubsDens", "WatrCont", "SubstrateInterface", "SubstrateLitter", "SubstrateSphagn1", "SubstrateSphagn2",
@@ -53,6 +55,27 @@ const struct selection_case {
      "selection stopped: with Ca, the adjusted R2 0.0694783 would exceed the full model's 0.0623187", "r2_above", {}},
 };
 
+// With covariables, the R2 and adjusted R2 those of the partial model. mite_topo: the
+// adjusted R2 with Shrub, the last term, equals the full model's; ordiR2step refuses it on
+// 3e-16 of rounding (its row in the fixture is "tie", with add1's F and p), here it is added.
+// mite_pcnm_topo gives Topo as a --z table (TopoHummock) and in X, where it is left out as
+// a covariable's copy.
+const selection_case partial_cases[] = {
+    {"dune_a1", "dune.csv", "dune_env_select.csv", "none",
+     "selection stopped: with Moisture, the adjusted R2 0.290392 would exceed the full model's 0.278822", "r2_above",
+     {"ManagementHF", "ManagementNM", "ManagementSF"}, {"--condition", "A1"}},
+    {"mite_topo", "mite.csv", "mite_env_full.csv", "hellinger", "selection: every term added", "all_terms",
+     {"SubsDens", "WatrCont", "SubstrateInterface", "SubstrateLitter", "SubstrateSphagn1", "SubstrateSphagn2",
+      "SubstrateSphagn3", "SubstrateSphagn4", "ShrubMany", "ShrubNone"},
+     {"--condition", "Topo"}},
+    {"mite_pcnm_topo", "mite.csv", "mite_env_pcnm.csv", "hellinger",
+     "selection stopped: with PCNM11, the adjusted R2 0.391191 would exceed the full model's 0.385889", "r2_above",
+     {"SubsDens", "WatrCont", "SubstrateInterface", "SubstrateLitter", "SubstrateSphagn1", "SubstrateSphagn2",
+      "SubstrateSphagn3", "SubstrateSphagn4", "PCNM1", "PCNM2", "PCNM3", "PCNM4", "PCNM5", "PCNM6", "PCNM7", "PCNM8",
+      "PCNM9", "PCNM16"},
+     {"--z", "partial_mite_z.csv"}},
+};
+
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> out;
   std::size_t from = 0;
@@ -63,19 +86,24 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 }  // namespace
 
-TEST(batch_selection, forward_selection_equals_vegan_ordiR2step) {
-  const cells steps = csv_cells(read_file(fixture("selection_steps.csv")));
-  const cells full = csv_cells(read_file(fixture("selection_full.csv")));
+namespace {
+
+// The selection of each case, through the program, against the fixture's steps and full models.
+template <std::size_t N>
+void expect_vegan_selections(const selection_case (&cases)[N], const char* steps_file, const char* full_file) {
+  const cells steps = csv_cells(read_file(fixture(steps_file)));
+  const cells full = csv_cells(read_file(fixture(full_file)));
   const int n_perm = 999;
   for (const selection_case& c : cases) {
     SCOPED_TRACE(c.model);
     cells vegan;
     for (const auto& row : steps)
       if (row[0] == c.model) vegan.push_back(row);
-    const batch_result r = run_batch(std::string("selection_") + c.model,
-                                     {"--y", fixture(c.y), "--x", fixture(c.x), "--transform", c.transform,
-                                      "--permutations", "999", "--select", "forward", "--out", "out"},
-                                     {});
+    std::vector<std::string> args = {"--y", fixture(c.y), "--x", fixture(c.x), "--transform", c.transform,
+                                     "--permutations", "999", "--select", "forward", "--out", "out"};
+    for (const std::string& a : c.more)
+      args.push_back(a.size() > 4 && a.compare(a.size() - 4, 4, ".csv") == 0 ? fixture(a) : a);
+    const batch_result r = run_batch(std::string("selection_") + c.model, args, {});
     ASSERT_EQ(r.status, 0) << r.err;
     const cells ours = csv_cells(read_file(r.dir + "/out/selection.csv"));
     ASSERT_FALSE(ours.empty());
@@ -133,6 +161,92 @@ TEST(batch_selection, forward_selection_equals_vegan_ordiR2step) {
   }
 }
 
+}  // namespace
+
+TEST(batch_selection, forward_selection_equals_vegan_ordiR2step) {
+  expect_vegan_selections(cases, "selection_steps.csv", "selection_full.csv");
+}
+
+TEST(batch_selection, with_covariables_equals_vegan_ordiR2step_from_a_partial_model) {
+  expect_vegan_selections(partial_cases, "selection_partial_steps.csv", "selection_partial_full.csv");
+  // None selected: the PCA of Y freed of the covariables.
+  const batch_result r = run_batch("selection_partial_none",
+                                   {"--y", fixture("dune.csv"), "--x", fixture("dune_env_select.csv"), "--condition",
+                                    "A1", "--permutations", "99", "--select", "forward", "--alpha", "0.001", "--out",
+                                    "out"},
+                                   {});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("selection stopped: Management would have p = 0.01 > 0.001 (F = 2.5218)"), std::string::npos)
+      << r.out;
+  const auto summary = nlohmann::json::parse(read_file(r.dir + "/out/summary.json"));
+  const double total = summary["total_variance"].get<double>(), conditional = summary["conditional_variance"];
+  EXPECT_GT(conditional, 0);
+  EXPECT_NEAR(summary["analyses"]["unconstrained"]["eigenvalue_sum"].get<double>(), total - conditional, 1e-10 * total);
+}
+
+// CCA: every adjusted R2 from permutations, here in vegan's form (--cca-weights fixed).
+// ordiR2step draws its own, so the fixture holds four of its runs (make_cca_selection_fixtures.R):
+// the steps all four took must be ours, with R2 and F to 1e-10, the adjusted R2 within
+// 0.015 (about five times the spread of an estimate from 999 permutations on dune) and p
+// within Monte Carlo error; beyond them (mite's Shrub, the last term, whose adjusted R2 is
+// the full model's drawn twice) the number of steps within theirs.
+TEST(batch_selection, cca_selects_as_vegan_ordiR2step_where_monte_carlo_allows) {
+  const cells steps = csv_cells(read_file(fixture("selection_cca_steps.csv")));
+  const cells full = csv_cells(read_file(fixture("selection_cca_full.csv")));
+  const struct {
+    const char* model;
+    const char* y;
+    const char* x;
+    std::vector<std::string> more;
+  } cca_cases[] = {
+      {"dune", "dune.csv", "dune_env_select.csv", {}},
+      {"dune_a1", "dune.csv", "dune_env_select.csv", {"--condition", "A1"}},
+      {"mite", "mite.csv", "mite_env_full.csv", {}},
+      {"mite_topo", "mite.csv", "mite_env_full.csv", {"--condition", "Topo"}},
+      {"vare", "varespec.csv", "varechem.csv", {}},
+  };
+  const int n_perm = 999;
+  for (const auto& c : cca_cases) {
+    SCOPED_TRACE(c.model);
+    std::vector<std::string> args = {"--y", fixture(c.y), "--x", fixture(c.x), "--method", "cca", "--cca-weights",
+                                     "fixed", "--permutations", "999", "--select", "forward", "--out", "out"};
+    args.insert(args.end(), c.more.begin(), c.more.end());
+    const batch_result r = run_batch(std::string("selection_cca_") + c.model, args, {});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const cells ours = csv_cells(read_file(r.dir + "/out/selection.csv"));
+    std::vector<std::string> vegan_full;
+    for (const auto& row : full)
+      if (row[0] == c.model) vegan_full = row;
+    ASSERT_FALSE(vegan_full.empty());
+    const std::size_t taken = ours.size() - 1;
+    EXPECT_GE(taken, static_cast<std::size_t>(number(vegan_full[3])));
+    EXPECT_LE(taken, static_cast<std::size_t>(number(vegan_full[4])));
+    for (const auto& v : steps) {
+      if (v[0] != c.model || v[8] != "TRUE") continue;
+      const std::size_t k = static_cast<std::size_t>(number(v[1]));
+      ASSERT_LE(k, taken) << v[2];
+      const auto& o = ours[k];
+      SCOPED_TRACE(v[2]);
+      EXPECT_EQ(o[1], v[2]);
+      EXPECT_EQ(o[2], v[5]);
+      EXPECT_NEAR(number(o[3]), number(v[3]), 1e-10);
+      EXPECT_NEAR(number(o[4]), number(v[4]), 0.015);
+      EXPECT_NEAR(number(o[5]), number(v[6]), 1e-10 * number(v[6]));
+      const double p = number(v[7]), se = std::sqrt(2 * p * (1 - p) / n_perm);
+      EXPECT_NEAR(number(o[6]), p, 4 * se + 2.0 / n_perm);
+    }
+    const auto summary = nlohmann::json::parse(read_file(r.dir + "/out/summary.json"));
+    const auto& selection = summary["selection"];
+    EXPECT_NEAR(selection["full_r_squared"].get<double>(), number(vegan_full[1]), 1e-10);
+    EXPECT_NEAR(selection["full_adjusted_r_squared"].get<double>(), number(vegan_full[2]), 0.015);
+    // One step: the analysis is the model of step 1, whose adjusted R2 was drawn from the
+    // permutations of the seed (1) as the analysis' own is: the same bits.
+    if (taken == 1) {
+      EXPECT_EQ(summary["r_squared"]["adjusted"].get<double>(), number(ours[1][4]));
+    }
+  }
+}
+
 TEST(batch_selection, refuses_what_it_cannot_select) {
   const struct {
     std::vector<std::string> args;
@@ -141,10 +255,6 @@ TEST(batch_selection, refuses_what_it_cannot_select) {
       {{"--select", "backward", "--permutations", "99"}, "--select takes forward"},
       {{"--select", "forward"}, "--select forward needs --x and --permutations N"},
       {{"--select", "forward", "--permutations", "0"}, "--select forward needs --x and --permutations N"},
-      {{"--select", "forward", "--permutations", "99", "--method", "cca"},
-       "--select forward is available with --method rda only: the adjusted R2 of a CCA needs permutations"},
-      {{"--select", "forward", "--permutations", "99", "--condition", "A1"},
-       "--select forward is not available with a partial analysis"},
       {{"--select", "forward", "--permutations", "99", "--alpha", "0"}, "--alpha takes a number greater than 0"},
       {{"--select", "forward", "--permutations", "99", "--alpha", "1.5"}, "--alpha takes a number greater than 0"},
       {{"--select", "forward", "--permutations", "99", "--alpha", "0.05x"}, "--alpha takes a number greater than 0"},
@@ -183,6 +293,20 @@ TEST(batch_selection, alpha_and_seed_decide_and_the_bits_repeat_on_any_thread_co
     else EXPECT_EQ(text, first);
   }
   EXPECT_NE(first.find(",999,7\n"), std::string::npos) << first;
+  // A partial CCA, its adjusted R2 drawn from permutations too: the same bits.
+  first.clear();
+  for (const char* threads : {"1", "3"}) {
+    const batch_result r = run_batch(std::string("selection_cca_threads_") + threads,
+                                     {"--y", fixture("mite.csv"), "--x", fixture("mite_env_full.csv"), "--condition",
+                                      "Topo", "--method", "cca", "--permutations", "199", "--select", "forward",
+                                      "--threads", threads, "--seed", "7", "--out", "out"},
+                                     {});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string text = read_file(r.dir + "/out/selection.csv") +
+                             nlohmann::json::parse(read_file(r.dir + "/out/summary.json"))["r_squared"].dump();
+    if (first.empty()) first = text;
+    else EXPECT_EQ(text, first);
+  }
 }
 
 TEST(batch_selection, a_run_without_it_needs_force_to_remove_an_old_selection_csv) {
