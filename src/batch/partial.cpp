@@ -13,31 +13,6 @@ double ezekiel(double r2, int n, int k) {
   return df > 0 ? 1 - (1 - r2) * (n - 1) / df : std::nan("");
 }
 
-// The permutation adjustment of r2, the R2 of the model whose k constraints are the
-// columns of x (n x k, no covariables): its overall test's permuted F; NaN when it
-// cannot be had.
-double permuted_adjustment(double r2, const ordination_input& in, const std::vector<double>& x, int k,
-                           const permtest_options& options) {
-  ordination_input model = in;
-  model.m = k;
-  model.x = x.data();
-  model.ldx = in.n;
-  model.c = 0;
-  model.z = nullptr;
-  model.ldz = 0;
-  model.compute = analyses_wanted::canonical;
-  const ordination_result r = ordinate(model);
-  if (r.refused.kind != fault_kind::none) return std::nan("");
-  const permtest_result t = permtest(model, r, options);
-  if (t.status != permtest_status::done || t.tests.empty()) return std::nan("");
-  const permutation_test& overall = t.tests[0];
-  const double q = overall.df, df = overall.df_residual;
-  double mean = 0;
-  for (double f : overall.permuted_f) mean += f * q / (f * q + df);
-  const std::size_t count = overall.permuted_f.size();
-  return count > 0 && df > 0 ? 1 - (1 - r2) / (1 - mean / static_cast<double>(count)) : std::nan("");
-}
-
 }  // namespace
 
 void partial_r_squared(batch_run& run, const ordination_input& in) {
@@ -70,5 +45,5 @@ void partial_r_squared(batch_run& run, const ordination_input& in) {
   std::vector<double> zx = z;
   for (int k = 0; k < in.m; ++k)
     zx.insert(zx.end(), in.x + static_cast<std::size_t>(k) * in.ldx, in.x + static_cast<std::size_t>(k) * in.ldx + n);
-  run.r2_adjusted = permuted_adjustment(both, in, zx, c + in.m, t) - permuted_adjustment(alone, in, z, c, t);
+  run.r2_adjusted = model_permuted_adjusted(both, in, zx, t) - model_permuted_adjusted(alone, in, z, t);
 }

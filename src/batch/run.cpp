@@ -158,12 +158,31 @@ void cca_r_squared(batch_run& run, const permutation_test* test) {
   run.has_r2 = true;
   const permutation_test none;
   const permutation_test& overall = test ? *test : none;
+  run.r2_permutations = static_cast<int>(overall.permuted_f.size());
+  run.r2_adjusted = permuted_adjusted(run.r2, overall);
+}
+
+double permuted_adjusted(double r2, const permutation_test& overall) {
   const double q = overall.df, df = overall.df_residual;
   double mean = 0;
   for (double f : overall.permuted_f) mean += f * q / (f * q + df);
   const std::size_t count = overall.permuted_f.size();
-  run.r2_permutations = static_cast<int>(count);
-  run.r2_adjusted = count > 0 && df > 0 ? 1 - (1 - run.r2) / (1 - mean / static_cast<double>(count)) : std::nan("");
+  return count > 0 && df > 0 ? 1 - (1 - r2) / (1 - mean / static_cast<double>(count)) : std::nan("");
+}
+
+double model_permuted_adjusted(double r2, const ordination_input& base, const std::vector<double>& x,
+                               const permtest_options& options, bool* cancelled) {
+  ordination_input model = base;
+  model.m = static_cast<int>(x.size() / static_cast<std::size_t>(base.n));
+  model.x = x.data(), model.ldx = base.n;
+  model.c = 0, model.z = nullptr, model.ldz = 0;
+  model.compute = analyses_wanted::canonical;
+  const ordination_result r = ordinate(model);
+  if (r.refused.kind != fault_kind::none) return std::nan("");
+  const permtest_result t = permtest(model, r, options);
+  if (t.status == permtest_status::cancelled && cancelled) *cancelled = true;
+  if (t.status != permtest_status::done || t.tests.empty()) return std::nan("");
+  return permuted_adjusted(r2, t.tests[0]);
 }
 
 std::vector<int> term_numbers(const batch_run& run) {

@@ -104,3 +104,12 @@ void rda_r_squared(batch_run& run);
 // 1 - (1 - R2) / (1 - mean R2*).
 // overall null: R2 alone, the adjustment not known (NaN).
 void cca_r_squared(batch_run& run, const permutation_test* overall);
+
+// That adjustment of r2 from the permuted F of an overall test; NaN with no permutation or
+// no residual degree of freedom.
+double permuted_adjusted(double r2, const permutation_test& overall);
+// The same for the model of Y on the columns of x (n x their number, no covariables): its
+// canonical analysis (base's other settings) and overall test (options); NaN when either
+// cannot be had, and *cancelled set (when not null) if the test was cancelled.
+double model_permuted_adjusted(double r2, const ordination_input& base, const std::vector<double>& x,
+                               const permtest_options& options, bool* cancelled = nullptr);

@@ -42,29 +42,6 @@ std::vector<double> with_covariables(const ordination_input& base, const std::ve
   return out;
 }
 
-// CCA's adjustment of r2 from permutations: 1 - (1 - r2) / (1 - mean R2*), R2* = F k /
-// (F k + df) of the permuted F of the overall test of Y on the k columns of x (n x k, no
-// covariables) at the seed of `perm`; NaN when it cannot be had.
-double permuted_adjustment(double r2, const ordination_input& base, const std::vector<double>& x,
-                           const permtest_options& perm, bool& cancelled) {
-  ordination_input model = base;
-  model.m = static_cast<int>(x.size()) / base.n;
-  model.x = x.data(), model.ldx = base.n;
-  model.c = 0, model.z = nullptr, model.ldz = 0;
-  model.compute = analyses_wanted::canonical;
-  const ordination_result r = ordinate(model);
-  if (r.refused.kind != fault_kind::none) return std::nan("");
-  const permtest_result t = permtest(model, r, perm);
-  if (t.status == permtest_status::cancelled) cancelled = true;
-  if (t.status != permtest_status::done || t.tests.empty()) return std::nan("");
-  const permutation_test& overall = t.tests[0];
-  const double q = overall.df, df = overall.df_residual;
-  double mean = 0;
-  for (double f : overall.permuted_f) mean += f * q / (f * q + df);
-  const std::size_t count = overall.permuted_f.size();
-  return count > 0 && df > 0 ? 1 - (1 - r2) / (1 - mean / static_cast<double>(count)) : std::nan("");
-}
-
 // R2 of the analysis of Y on the columns, with the covariables of base when it has them,
 // and its adjustment. RDA (perm null): Ezekiel's, or for a partial RDA Ezekiel's of the
 // columns and the covariables together less Ezekiel's of the covariables alone. CCA:
@@ -90,9 +67,9 @@ fit r_squared(const ordination_input& base, const std::vector<int>& cols, const 
   out.ok = base.n - out.q - c - 1 > 0;
   if (!out.ok) out.r2_adjusted = std::nan("");
   else if (perm)
-    out.r2_adjusted = c == 0 ? permuted_adjustment(out.r2, base, x, *perm, out.cancelled)
-                             : permuted_adjustment((r.conditional + sum) / r.total, base,
-                                                   with_covariables(base, cols), *perm, out.cancelled) -
+    out.r2_adjusted = c == 0 ? model_permuted_adjusted(out.r2, base, x, *perm, &out.cancelled)
+                             : model_permuted_adjusted((r.conditional + sum) / r.total, base,
+                                                   with_covariables(base, cols), *perm, &out.cancelled) -
                                    z_adjusted;
   else if (c == 0) out.r2_adjusted = ezekiel(out.r2, base.n, out.q);
   else out.r2_adjusted = ezekiel((r.conditional + sum) / r.total, base.n, out.q + c) -
@@ -105,7 +82,7 @@ fit r_squared(const ordination_input& base, const std::vector<int>& cols, const 
 // (0 without them).
 double covariables_adjusted(double z_r2, const ordination_input& base, const permtest_options& perm,
                             bool& cancelled) {
-  return base.c > 0 ? permuted_adjustment(z_r2, base, with_covariables(base, {}), perm, cancelled) : 0;
+  return base.c > 0 ? model_permuted_adjusted(z_r2, base, with_covariables(base, {}), perm, &cancelled) : 0;
 }
 
 }  // namespace
