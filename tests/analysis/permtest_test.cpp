@@ -431,6 +431,70 @@ TEST(permtest, statistics_keep_their_bits) {
   }
 }
 
+// The exact bits of the routes that fit a whole design for each permutation: the overall
+// test of a partial analysis (mite on two numbers after the factor Topo; varespec on ten
+// of varechem's columns after the other four, a design of several tiles) and the tests by
+// term and by margin, for RDA, for CCA with moving weights and with the weights held.
+TEST(permtest, partial_and_term_statistics_keep_their_bits) {
+  const fixture_table y = read_fixture("mite.csv"), x = read_fixture("partial_mite_x.csv"),
+                      z = read_fixture("partial_mite_z.csv");
+  const fixture_table spec = read_fixture("varespec.csv"), chem = read_fixture("varechem.csv");
+  const fixture_table chem_x{chem.n, 10, {}, {chem.v.begin(), chem.v.begin() + 10L * chem.n}};
+  const fixture_table chem_z{chem.n, chem.cols - 10, {}, {chem.v.begin() + 10L * chem.n, chem.v.end()}};
+  struct route {
+    const char* name;
+    int method;
+    bool partial, margin, fixed;
+    const char* expected;  // one line per test: F, permuted F of permutation 1 (%a), fingerprint, count
+  };
+  const route routes[] = {
+      {"rda_partial_vare", 1, true, false, false,
+         "0x1.0a70447634c63p+1 0x1.4d0cb8ef4975p-1 3085944187685185773 1\n"},
+      {"cca_partial_vare", 2, true, false, false,
+         "0x1.425fb6190d6e4p+0 0x1.87186412f7627p-1 7475646963924533668 7\n"},
+      {"rda_partial", 1, true, false, false,
+         "0x1.0a217676361e3p+3 0x1.ffb12f668295bp-1 6733088406739396356 2\n"},
+      {"cca_partial", 2, true, false, false,
+         "0x1.63a19ccc8f73cp+3 0x1.c80c5b33ab961p+0 353105737413073995 0\n"},
+      {"cca_partial_fixed", 2, true, false, true,
+         "0x1.63a19ccc8f73cp+3 0x1.319afcea5b4d6p+0 7245053723466675571 0\n"},
+      {"rda_term", 1, false, false, false,
+         "0x1.a4f390058c387p+1 0x1.7e5b1e7ef3cfap-1 10300337644508798443 6\n"
+         "0x1.ea45522c88aadp+3 0x1.5274ca30b0193p-2 11557813663123438775 0\n"},
+      {"cca_margin", 2, false, true, false,
+         "0x1.203874a174e5ep+2 0x1.04e3f7f1f1711p+0 6723974848875190138 4\n"
+         "0x1.4ba17b4f775b2p+4 0x1.b7ffd44ff0ep-1 7297513224708082111 0\n"},
+      {"cca_term_fixed", 2, false, false, true,
+         "0x1.5fa9e94b27aedp+2 0x1.2cb9eac4e3186p+0 166737515547663102 0\n"
+         "0x1.4ba17b4f775b2p+4 0x1.606c3fa0e3757p-1 11354627146061747423 0\n"},
+  };
+  for (const route& rt : routes) {
+    SCOPED_TRACE(rt.name);
+    const bool vare = std::string(rt.name).find("vare") != std::string::npos;
+    analysis a = !rt.partial ? model(rt.method == 1 ? "rda_mite" : "cca_mite")
+                 : vare      ? prepare(rt.method, spec, chem_x)
+                             : prepare(rt.method, y, x);
+    if (rt.partial) {
+      const fixture_table& c = vare ? chem_z : z;
+      a.in.z = c.v.data(), a.in.ldz = c.n, a.in.c = c.cols;
+      a.res = ordinate(a.in);
+    }
+    permtest_options o = all_tests(3, 18, 59);
+    o.first = o.by_axis = false;
+    o.overall = rt.partial;
+    o.by_term = !rt.partial;
+    o.margin = rt.margin;
+    o.fixed_weights = rt.fixed;
+    const permtest_result r = permtest(a.in, a.res, o);
+    ASSERT_EQ(r.status, permtest_status::done);
+    std::string actual;
+    for (const permutation_test& t : rt.partial ? r.tests : r.term_tests)
+      actual += hex(t.f) + " " + hex(t.permuted_f[0]) + " " + std::to_string(fingerprint(t.permuted_f)) + " " +
+                std::to_string(t.greater_equal) + "\n";
+    EXPECT_EQ(actual, rt.expected);
+  }
+}
+
 // Ties count as greater or equal: on 4 sites in two groups of X, every permutation within
 // the groups (or of the groups) has the observed F up to rounding, and the identity has it
 // exactly; each of them counts, with the p that the counts give.
