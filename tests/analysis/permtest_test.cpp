@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "analysis/permtest_tiles.h"
 #include "analysis/random.h"
 #include "kernels/threads.h"
 #include "support/fixture_table.h"
@@ -322,12 +323,25 @@ std::string hex(double x) {
   return s;
 }
 
+// run() once with each tile set this processor has (baseline, AVX2, AVX-512), then the
+// program's choice again.
+template <class Run>
+void with_every_tile_set(Run run) {
+  for (int k = 0; k < tile_set_count(); ++k) {
+    SCOPED_TRACE(tile_set_at(k).name);
+    use_tile_set(k);
+    run();
+  }
+  use_tile_set(-1);
+}
+
 }  // namespace
 
 // The exact bits of the observed and permuted statistics on every route of the code: the
 // RDA overall test on the n x n cross-products (varespec, mite) and on the coordinates (a
 // tall random table), CCA's moving weights, the forward tests by axis, and a test of the
-// overall statistic alone. A change of the order of any sum shows here.
+// overall statistic alone, with every set of register tiles. A change of the order of any
+// sum shows here.
 TEST(permtest, statistics_keep_their_bits) {
   struct pinned {
     const char* f;         // observed F, %a
@@ -407,28 +421,30 @@ TEST(permtest, statistics_keep_their_bits) {
            {"0x1.486cb84a72ff7p+1", "0x1.07770b5675833p-1", 4221398955019183808ull, 0},
        }},
   };
-  for (const route& rt : routes) {
-    SCOPED_TRACE(rt.name);
-    const std::string name = rt.name;
-    const analysis a = name.find("tall") != std::string::npos
-                           ? prepare(name.rfind("rda", 0) == 0 ? 1 : 2, tall.y, tall.x)
-                           : model(name.substr(0, 8));
-    permtest_options o = all_tests(3, 18, 59);
-    o.by_axis = rt.by_axis;
-    o.first = rt.by_axis;
-    const permtest_result r = permtest(a.in, a.res, o);
-    ASSERT_EQ(r.status, permtest_status::done);
-    std::string actual;
-    for (const permutation_test& t : r.tests)
-      actual += "{\"" + hex(t.f) + "\", \"" + hex(t.permuted_f[0]) + "\", " +
-                std::to_string(fingerprint(t.permuted_f)) + "ull, " +
-                std::to_string(t.greater_equal) + "},\n";
-    std::string expected;
-    for (const pinned& t : rt.tests)
-      expected += std::string("{\"") + t.f + "\", \"" + t.first + "\", " + std::to_string(t.all) +
-                  "ull, " + std::to_string(t.greater_equal) + "},\n";
-    EXPECT_EQ(actual, expected);
-  }
+  with_every_tile_set([&] {
+    for (const route& rt : routes) {
+      SCOPED_TRACE(rt.name);
+      const std::string name = rt.name;
+      const analysis a = name.find("tall") != std::string::npos
+                             ? prepare(name.rfind("rda", 0) == 0 ? 1 : 2, tall.y, tall.x)
+                             : model(name.substr(0, 8));
+      permtest_options o = all_tests(3, 18, 59);
+      o.by_axis = rt.by_axis;
+      o.first = rt.by_axis;
+      const permtest_result r = permtest(a.in, a.res, o);
+      ASSERT_EQ(r.status, permtest_status::done);
+      std::string actual;
+      for (const permutation_test& t : r.tests)
+        actual += "{\"" + hex(t.f) + "\", \"" + hex(t.permuted_f[0]) + "\", " +
+                  std::to_string(fingerprint(t.permuted_f)) + "ull, " +
+                  std::to_string(t.greater_equal) + "},\n";
+      std::string expected;
+      for (const pinned& t : rt.tests)
+        expected += std::string("{\"") + t.f + "\", \"" + t.first + "\", " + std::to_string(t.all) +
+                    "ull, " + std::to_string(t.greater_equal) + "},\n";
+      EXPECT_EQ(actual, expected);
+    }
+  });
 }
 
 // The exact bits of the routes that fit a whole design for each permutation: the overall
@@ -468,31 +484,33 @@ TEST(permtest, partial_and_term_statistics_keep_their_bits) {
          "0x1.5fa9e94b27aedp+2 0x1.2cb9eac4e3186p+0 166737515547663102 0\n"
          "0x1.4ba17b4f775b2p+4 0x1.606c3fa0e3757p-1 11354627146061747423 0\n"},
   };
-  for (const route& rt : routes) {
-    SCOPED_TRACE(rt.name);
-    const bool vare = std::string(rt.name).find("vare") != std::string::npos;
-    analysis a = !rt.partial ? model(rt.method == 1 ? "rda_mite" : "cca_mite")
-                 : vare      ? prepare(rt.method, spec, chem_x)
-                             : prepare(rt.method, y, x);
-    if (rt.partial) {
-      const fixture_table& c = vare ? chem_z : z;
-      a.in.z = c.v.data(), a.in.ldz = c.n, a.in.c = c.cols;
-      a.res = ordinate(a.in);
+  with_every_tile_set([&] {
+    for (const route& rt : routes) {
+      SCOPED_TRACE(rt.name);
+      const bool vare = std::string(rt.name).find("vare") != std::string::npos;
+      analysis a = !rt.partial ? model(rt.method == 1 ? "rda_mite" : "cca_mite")
+                   : vare      ? prepare(rt.method, spec, chem_x)
+                               : prepare(rt.method, y, x);
+      if (rt.partial) {
+        const fixture_table& c = vare ? chem_z : z;
+        a.in.z = c.v.data(), a.in.ldz = c.n, a.in.c = c.cols;
+        a.res = ordinate(a.in);
+      }
+      permtest_options o = all_tests(3, 18, 59);
+      o.first = o.by_axis = false;
+      o.overall = rt.partial;
+      o.by_term = !rt.partial;
+      o.margin = rt.margin;
+      o.fixed_weights = rt.fixed;
+      const permtest_result r = permtest(a.in, a.res, o);
+      ASSERT_EQ(r.status, permtest_status::done);
+      std::string actual;
+      for (const permutation_test& t : rt.partial ? r.tests : r.term_tests)
+        actual += hex(t.f) + " " + hex(t.permuted_f[0]) + " " + std::to_string(fingerprint(t.permuted_f)) + " " +
+                  std::to_string(t.greater_equal) + "\n";
+      EXPECT_EQ(actual, rt.expected);
     }
-    permtest_options o = all_tests(3, 18, 59);
-    o.first = o.by_axis = false;
-    o.overall = rt.partial;
-    o.by_term = !rt.partial;
-    o.margin = rt.margin;
-    o.fixed_weights = rt.fixed;
-    const permtest_result r = permtest(a.in, a.res, o);
-    ASSERT_EQ(r.status, permtest_status::done);
-    std::string actual;
-    for (const permutation_test& t : rt.partial ? r.tests : r.term_tests)
-      actual += hex(t.f) + " " + hex(t.permuted_f[0]) + " " + std::to_string(fingerprint(t.permuted_f)) + " " +
-                std::to_string(t.greater_equal) + "\n";
-    EXPECT_EQ(actual, rt.expected);
-  }
+  });
 }
 
 // Ties count as greater or equal: on 4 sites in two groups of X, every permutation within
