@@ -647,6 +647,7 @@ struct term_part {
   bool shared = false;     // sequential: every term has the same order
   std::vector<double> w;   // n row weights
   const double* y = nullptr;  // n x p: the data (centred Y or Q-bar)
+  std::vector<double> ypack;  // y in panels of 8 columns, rows in the data's order
   double t = 0;            // T
   std::vector<double> x;   // n x q: the kept X, not centred (moving weights)
   struct term {
@@ -655,18 +656,27 @@ struct term_part {
     int count = 0;            // the term's columns, after them
     std::vector<int> order;   // q columns of the kept X
     std::vector<double> xo;   // n x q: the weighted design of the data in that order
+    std::vector<double> xpack;  // xo in tiles of 4 columns
     std::vector<double> l;    // q x q: its Cholesky factor
   };
   std::vector<term> terms;
 };
 
 struct term_scratch {
-  std::vector<double> ws, mean, xo, nm, l, g;
+  std::vector<double> ws, mean, xo, nm, l, g, xpk, tpk, panel;
   double fitted = 0;  // |G|^2
   explicit term_scratch(const term_part& f)
       : ws(f.moving ? f.n : 0), mean(f.moving ? f.q : 0), xo(f.moving ? static_cast<long>(f.n) * f.q : 0),
-        nm(f.moving ? square(f.q) : 0), l(f.moving ? square(f.q) : 0), g(static_cast<long>(f.q) * f.p) {}
+        nm(f.moving ? square(f.q) : 0), l(f.moving ? square(f.q) : 0), g(static_cast<long>(f.q) * f.p),
+        xpk(f.moving ? static_cast<long>(f.n) * 4 * tiles(f.q, 4) : 0),
+        tpk(f.moving ? static_cast<long>(f.n) * 8 * tiles(f.q, 8) : 0), panel(8L * f.q) {}
 };
+
+// The data in panels and each term's design of the data in tiles, for the permutations.
+void pack_terms(term_part& f) {
+  pack(f.y, 1, f.n, f.n, f.p, 8, f.ypack);
+  for (term_part::term& t : f.terms) pack(t.xo.data(), 1, f.n, f.n, f.q, 4, t.xpack);
+}
 
 // W^(1/2) (X - its w-mean) with the columns of order, n x q, into xo; sw the sum of w.
 void weighted_design(const double* x, int n, int q, const int* order, const double* w, double sw, double* mean,
@@ -682,21 +692,24 @@ void weighted_design(const double* x, int n, int q, const int* order, const doub
 }
 
 // G = L^-1 Xo' P Y for the term t and the permutation perm, into s.g, with |G|^2 in
-// s.fitted; false when the permuted weights make the design singular.
+// s.fitted; false when the permuted weights make the design singular. The Gram matrix,
+// the product and the solve in the register tiles, with the sums of the kernels' gram,
+// cross_product and solve_lower.
 bool term_fit(const term_part& f, term_scratch& s, const term_part::term& t, const int* perm, double sw) {
   const int n = f.n, p = f.p, q = f.q;
-  const double* xo = t.xo.data();
+  const double* xpack = t.xpack.data();
   const double* l = t.l.data();
   if (f.moving) {
     weighted_design(f.x.data(), n, q, t.order.data(), s.ws.data(), sw, s.mean.data(), s.xo.data());
     std::fill(s.nm.begin(), s.nm.end(), 0.0);
-    gram(stored::as_is, n, q, s.xo.data(), n, nullptr, s.nm.data(), q);
+    weighted_gram(s.xo.data(), 1, n, q, n, nullptr, s.xpk.data(), s.tpk.data(), s.nm.data());
     if (!cholesky(s.nm.data(), q, q, s.l.data(), q, collinear_tolerance)) return false;
-    xo = s.xo.data();
+    xpack = s.xpk.data();  // the design in tiles, as weighted_gram packed it
     l = s.l.data();
   }
-  cross_product(stored::as_is, stored::as_is, n, q, p, xo, n, f.y, n, perm, s.g.data(), q);
-  solve_lower(l, q, q, s.g.data(), p, q);
+  const tile_set& tiles = active_tile_set();
+  tiles.product(xpack, q, n, f.ypack.data(), p, perm, false, s.g.data());
+  tiles.solve_lower(l, q, s.g.data(), p, s.panel.data());
   s.fitted = sum_of_squares(s.g.data(), static_cast<long>(q) * p);
   return true;
 }
@@ -855,6 +868,7 @@ bool test_terms(const ordination_input& in, const ordination_result& res, const 
                 double unit, permtest_result& out) {
   term_part f;
   if (!prepare_terms(in, res, opt, f, out)) return false;
+  pack_terms(f);
   return run_term_tests(f, opt, unit, opt.margin ? "margin" : "term", out, out.term_tests);
 }
 
@@ -910,6 +924,7 @@ permtest_result partial_test(const ordination_input& in, const ordination_result
     return out;
   }
   f.terms.push_back(std::move(t));
+  pack_terms(f);
   const double unit = in.method == 2 ? 1.0 : 1.0 / (n - 1.0);
   out.total = f.t * unit;
   if (!run_term_tests(f, opt, unit, "overall", out, out.tests)) return out;
