@@ -140,14 +140,15 @@ void centre_rows(const double* xt, int q, int n, const double* mean, double* out
 
 // The largest eigenvalue of the symmetric s x s matrix a (lower triangle, leading
 // dimension s; destroyed) into top. d, e: s scratch values each. False when the
-// eigenanalysis does not converge.
+// eigenanalysis does not converge. The eigenvalues alone, the bits of the full
+// decomposition (tred2 and tqli) without its eigenvectors.
 bool largest_eigenvalue(double* a, int s, double* d, double* e, double& top) {
   if (s == 1) {
     top = a[0];
     return true;
   }
-  tred2(a, s, s, d, e);
-  if (!tqli_try(d, e, s, s, a)) return false;
+  tred2_values(a, s, s, d, e);
+  if (!tqli_values_try(d, e, s)) return false;
   top = d[0];
   for (int i = 1; i < s; ++i)
     if (d[i] > top) top = d[i];
@@ -206,7 +207,7 @@ struct scratch {
         nb(square(f.q)), lb(square(f.q)), mb(f.q), b(static_cast<long>(f.q) * f.p),
         cm(square(f.q)), m(square(f.q)), d(f.q), e(f.q),
         xpk(f.weighted ? static_cast<long>(f.n) * 4 * tiles(f.q, 4) : 0),
-        tpk(f.weighted ? static_cast<long>(f.n) * 8 * tiles(f.q, 8) : 0), panel(8L * f.q),
+        tpk(f.weighted ? static_cast<long>(f.n) * 8 * tiles(f.q, 8) : 0), panel(32L * f.q),
         gx(static_cast<long>(f.p) * 4 * tiles(f.q, 4)), gt(static_cast<long>(f.p) * 8 * tiles(f.q, 8)) {}
   scratch(scratch&&) = default;
   scratch(const scratch&) = delete;
@@ -669,7 +670,7 @@ struct term_scratch {
       : ws(f.moving ? f.n : 0), mean(f.moving ? f.q : 0), xo(f.moving ? static_cast<long>(f.n) * f.q : 0),
         nm(f.moving ? square(f.q) : 0), l(f.moving ? square(f.q) : 0), g(static_cast<long>(f.q) * f.p),
         xpk(f.moving ? static_cast<long>(f.n) * 4 * tiles(f.q, 4) : 0),
-        tpk(f.moving ? static_cast<long>(f.n) * 8 * tiles(f.q, 8) : 0), panel(8L * f.q) {}
+        tpk(f.moving ? static_cast<long>(f.n) * 8 * tiles(f.q, 8) : 0), panel(32L * f.q) {}
 };
 
 // The data in panels and each term's design of the data in tiles, for the permutations.

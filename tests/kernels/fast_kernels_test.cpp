@@ -247,6 +247,19 @@ void check_eigen(const matrix& c, const std::string& what) {
     EXPECT_SAME_BITS(wd, gd, ld, k.name << " tqli eigenvalues, " << what);
     EXPECT_SAME_BITS(we, ge, ld, k.name << " tqli e, " << what);
   }
+  // The eigenvalues alone, of every set and the plain loops: tred2's d and e and tqli's
+  // eigenvalues, the same bits.
+  std::vector<kernel_set> sets = kernel_sets();
+  sets.push_back(plain_kernel_set());
+  for (const kernel_set& k : sets) {
+    matrix got = c;
+    std::vector<double> gd(ld, 3.5), ge(ld, 3.5);
+    k.tred2_values(got.data(), n, ld, gd.data(), ge.data());
+    EXPECT_SAME_BITS(want_d, gd, ld, k.name << " tred2_values d, " << what);
+    EXPECT_SAME_BITS(want_e, ge, ld, k.name << " tred2_values e, " << what);
+    EXPECT_TRUE(k.tqli_values_try(gd.data(), ge.data(), n));
+    EXPECT_SAME_BITS(wd, gd, ld, k.name << " tqli_values_try eigenvalues, " << what);
+  }
 }
 
 TEST(fast_kernels, tred2_and_tqli_match_the_plain_loops) {
