@@ -450,7 +450,8 @@ TEST(permtest, statistics_keep_their_bits) {
 // The exact bits of the routes that fit a whole design for each permutation: the overall
 // test of a partial analysis (mite on two numbers after the factor Topo; varespec on ten
 // of varechem's columns after the other four, a design of several tiles) and the tests by
-// term and by margin, for RDA, for CCA with moving weights and with the weights held.
+// term and by margin, for RDA, for CCA with moving weights and with the weights held;
+// with every set of register tiles and on 1, 3 or 7 threads.
 TEST(permtest, partial_and_term_statistics_keep_their_bits) {
   const fixture_table y = read_fixture("mite.csv"), x = read_fixture("partial_mite_x.csv"),
                       z = read_fixture("partial_mite_z.csv");
@@ -496,19 +497,22 @@ TEST(permtest, partial_and_term_statistics_keep_their_bits) {
         a.in.z = c.v.data(), a.in.ldz = c.n, a.in.c = c.cols;
         a.res = ordinate(a.in);
       }
-      permtest_options o = all_tests(3, 18, 59);
-      o.first = o.by_axis = false;
-      o.overall = rt.partial;
-      o.by_term = !rt.partial;
-      o.margin = rt.margin;
-      o.fixed_weights = rt.fixed;
-      const permtest_result r = permtest(a.in, a.res, o);
-      ASSERT_EQ(r.status, permtest_status::done);
-      std::string actual;
-      for (const permutation_test& t : rt.partial ? r.tests : r.term_tests)
-        actual += hex(t.f) + " " + hex(t.permuted_f[0]) + " " + std::to_string(fingerprint(t.permuted_f)) + " " +
-                  std::to_string(t.greater_equal) + "\n";
-      EXPECT_EQ(actual, rt.expected);
+      for (const int threads : {1, 3, 7}) {
+        SCOPED_TRACE(threads);
+        permtest_options o = all_tests(threads, 18, 59);
+        o.first = o.by_axis = false;
+        o.overall = rt.partial;
+        o.by_term = !rt.partial;
+        o.margin = rt.margin;
+        o.fixed_weights = rt.fixed;
+        const permtest_result r = permtest(a.in, a.res, o);
+        ASSERT_EQ(r.status, permtest_status::done);
+        std::string actual;
+        for (const permutation_test& t : rt.partial ? r.tests : r.term_tests)
+          actual += hex(t.f) + " " + hex(t.permuted_f[0]) + " " + std::to_string(fingerprint(t.permuted_f)) + " " +
+                    std::to_string(t.greater_equal) + "\n";
+        EXPECT_EQ(actual, rt.expected);
+      }
     }
   });
 }
