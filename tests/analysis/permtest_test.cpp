@@ -355,6 +355,8 @@ TEST(permtest, statistics_keep_their_bits) {
     std::vector<pinned> tests;
   };
   const random_pair tall = random_tables(40, 3, 3, 7, 0.2);
+  // Ten variables and 37 species: tiles of X that do not pair, panels of Y that do not fill.
+  const random_pair wide = random_tables(60, 37, 10, 8, 0.2);
   const std::vector<route> routes = {
       {"rda_vare", true, {
            {"0x1.486cb84a72ff7p+1", "0x1.07770b5675833p-1", 4221398955019183808ull, 0},
@@ -411,6 +413,34 @@ TEST(permtest, statistics_keep_their_bits) {
            {"0x1.03773b05a1bb6p+2", "0x1.3c26c7265ff3ap+1", 11599701879886575298ull, 4},
            {"0x1.2602e1e13e9fbp+1", "0x1.6dab6fdff7eb7p-1", 11992588130923951592ull, 3},
        }},
+      {"rda_wide", true, {
+           {"0x1.32688ae558fdbp+4", "0x1.afddc425f656bp-1", 4533239822294020597ull, 0},
+           {"0x1.37333103abfdp+7", "0x1.577e0c7a59c76p+2", 13094527982138687197ull, 0},
+           {"0x1.37333103abfdp+7", "0x1.577e0c7a59c76p+2", 13094527982138687197ull, 0},
+           {"0x1.0e0c8b91a69dep+4", "0x1.7db146a50fa94p+1", 17334690452385158645ull, 0},
+           {"0x1.8966ab0bf81p+3", "0x1.050ff6a87d4d9p+1", 10939341718949936438ull, 0},
+           {"0x1.7a41f1b934741p+0", "0x1.c8ede3d947abfp+0", 1916706305001150013ull, 56},
+           {"0x1.4d7be51b7ff24p+0", "0x1.aeeb76e018b8fp+0", 235414415629819655ull, 57},
+           {"0x1.368a9fccb5058p+0", "0x1.9dc2503b922ebp+0", 12045127354524120439ull, 58},
+           {"0x1.feaeb44ffe232p-1", "0x1.7143e87e40bcep+0", 3928782991223419999ull, 58},
+           {"0x1.7974f9fe180a5p-1", "0x1.467e49b2e95cep+0", 4629114601980837874ull, 59},
+           {"0x1.106effd64f6dp-1", "0x1.32c8dcee90a0bp+0", 15068676427389255832ull, 59},
+           {"0x1.e4b9b94f6244bp-2", "0x1.0f47d85c70ccbp+0", 8602018735098473970ull, 59},
+       }},
+      {"cca_wide", true, {
+           {"0x1.d466b2a2c5025p+1", "0x1.e8e54e260bf5ep-1", 5067314217552307863ull, 0},
+           {"0x1.113eb603b613bp+4", "0x1.8f1d8e23d8344p+1", 16395140796435942852ull, 0},
+           {"0x1.113eb603b613bp+4", "0x1.8f1d8e23d8344p+1", 16395140796435942852ull, 0},
+           {"0x1.819471cbc74dfp+3", "0x1.16ea43dce4e0cp+1", 7642643320714478572ull, 0},
+           {"0x1.a19c0bda81246p+0", "0x1.d026f101d7ec1p+0", 10141349701597054116ull, 52},
+           {"0x1.4d564662f96cfp+0", "0x1.7893e6b263bfp+0", 1575630129586087143ull, 59},
+           {"0x1.3da97901724b3p+0", "0x1.5fcd9e7af6c05p+0", 3776636069968233654ull, 59},
+           {"0x1.212cde97f40d2p+0", "0x1.547006fdfd87bp+0", 772721628910702854ull, 59},
+           {"0x1.96c3ceb4e73f5p-1", "0x1.35f755445dd7dp+0", 15230876622768307158ull, 59},
+           {"0x1.3bc9ef69fee16p-1", "0x1.3165a0f00e13fp+0", 17730063663751928093ull, 59},
+           {"0x1.04899fafa9a37p-1", "0x1.16c0fb51f1288p+0", 247799111340092348ull, 59},
+           {"0x1.f1156afcfda75p-3", "0x1.4a85b2a8729bbp-1", 13838770257876628754ull, 59},
+       }},
       {"cca_tall", true, {
            {"0x1.107749c8ac515p+2", "0x1.b99cea3f23a8ep+0", 10672058556341986250ull, 1},
            {"0x1.d08a773a3d6a4p+2", "0x1.1ebd2ff5deca8p+2", 13538948250565653716ull, 2},
@@ -425,8 +455,9 @@ TEST(permtest, statistics_keep_their_bits) {
     for (const route& rt : routes) {
       SCOPED_TRACE(rt.name);
       const std::string name = rt.name;
-      const analysis a = name.find("tall") != std::string::npos
-                             ? prepare(name.rfind("rda", 0) == 0 ? 1 : 2, tall.y, tall.x)
+      const int method = name.rfind("rda", 0) == 0 ? 1 : 2;
+      const analysis a = name.find("tall") != std::string::npos   ? prepare(method, tall.y, tall.x)
+                         : name.find("wide") != std::string::npos ? prepare(method, wide.y, wide.x)
                              : model(name.substr(0, 8));
       permtest_options o = all_tests(3, 18, 59);
       o.by_axis = rt.by_axis;
