@@ -207,7 +207,7 @@ struct scratch {
         nb(square(f.q)), lb(square(f.q)), mb(f.q), b(static_cast<long>(f.q) * f.p),
         cm(square(f.q)), m(square(f.q)), d(f.q), e(f.q),
         xpk(f.weighted ? static_cast<long>(f.n) * 4 * tiles(f.q, 4) : 0),
-        tpk(f.weighted ? static_cast<long>(f.n) * 8 * tiles(f.q, 8) : 0), panel(32L * f.q),
+        tpk(f.weighted ? static_cast<long>(f.n) * 8 * tiles(f.q, 8) : 0), panel(64L * f.q),
         gx(static_cast<long>(f.p) * 4 * tiles(f.q, 4)), gt(static_cast<long>(f.p) * 8 * tiles(f.q, 8)) {}
   scratch(scratch&&) = default;
   scratch(const scratch&) = delete;
@@ -670,7 +670,7 @@ struct term_scratch {
       : ws(f.moving ? f.n : 0), mean(f.moving ? f.q : 0), xo(f.moving ? static_cast<long>(f.n) * f.q : 0),
         nm(f.moving ? square(f.q) : 0), l(f.moving ? square(f.q) : 0), g(static_cast<long>(f.q) * f.p),
         xpk(f.moving ? static_cast<long>(f.n) * 4 * tiles(f.q, 4) : 0),
-        tpk(f.moving ? static_cast<long>(f.n) * 8 * tiles(f.q, 8) : 0), panel(32L * f.q) {}
+        tpk(f.moving ? static_cast<long>(f.n) * 8 * tiles(f.q, 8) : 0), panel(64L * f.q) {}
 };
 
 // The data in panels and each term's design of the data in tiles, for the permutations.

@@ -18,7 +18,7 @@ struct tile_set {
   // X = L^-1 B in place for the q x p matrix b (leading dimension q), with the operations
   // of the kernels' solve_lower: X(i, j) = (B(i, j) - L(i, 0) X(0, j) - ... -
   // L(i, i-1) X(i-1, j)) / L(i, i), the terms subtracted in ascending order; several
-  // right-hand sides at a time, side by side in the 32 q scratch values of panel.
+  // right-hand sides at a time, side by side in the 64 q scratch values of panel.
   void (*solve_lower)(const double* l, int q, double* b, int p, double* panel);
 };
 
