@@ -26,10 +26,13 @@
 // Every sum runs in a fixed order over ascending indices (the kernels' products and
 // solves, and the few vector sums here), and each permutation is computed by one thread
 // from its own index, so the results do not depend on the threads. The work of each
-// permutation (B, a CCA's Nb, the Gram matrix of G1, the solves with Lb) is done here in
-// register tiles and four right-hand sides at a time, each sum with the terms, roundings
-// and order of the kernel it replaces (gram, cross_product, solve_lower), so with their
-// bits: only the order in which the independent sums advance changes.
+// permutation (B, a CCA's Nb, the Gram matrix of G1, the solves with Lb, and the fits of
+// the partial and term tests) is done in the register tiles of permtest_tiles.h, each sum
+// with the terms, roundings and order of the kernel it replaces (gram, cross_product,
+// solve_lower), so with their bits: only the order in which the independent sums advance
+// changes. The permuted rows of Y are read through the permutation from panels packed
+// once. The largest eigenvalue comes from the eigenvalues alone (tred2_values,
+// tqli_values_try), the bits of the full decomposition.
 #include "analysis/permtest.h"
 
 #include <algorithm>
@@ -41,7 +44,6 @@
 #include "analysis/permtest_tiles.h"
 #include "analysis/random.h"
 #include "kernels/cholesky.h"
-#include "kernels/fast.h"
 #include "kernels/gram.h"
 #include "kernels/threads.h"
 #include "kernels/triangular.h"
@@ -292,9 +294,7 @@ bool statistics(const fixed_part& f, scratch& w, const wanted& want, double* out
   double* b = w.b.data();
   active_tile_set().product(f.xpack.data(), q, n, f.ypack.data(), p, perm, false, b);
   subtract_outer(b, q, q, p, mb, f.c.data(), 1);
-  active_tile_set().solve_lower(lb, q, b, p, w.panel.data());
-
-  const double s = sum_of_squares(b, qp);
+  const double s = active_tile_set().solve_lower(lb, q, b, p, w.panel.data());  // |G1|^2
   if (resid && !f.gram) *resid = f.t - s;
   int slot = 0;
   if (want.overall && !f.gram) {
@@ -710,8 +710,7 @@ bool term_fit(const term_part& f, term_scratch& s, const term_part::term& t, con
   }
   const tile_set& tiles = active_tile_set();
   tiles.product(xpack, q, n, f.ypack.data(), p, perm, false, s.g.data());
-  tiles.solve_lower(l, q, s.g.data(), p, s.panel.data());
-  s.fitted = sum_of_squares(s.g.data(), static_cast<long>(q) * p);
+  s.fitted = tiles.solve_lower(l, q, s.g.data(), p, s.panel.data());
   return true;
 }
 

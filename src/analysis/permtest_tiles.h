@@ -18,8 +18,9 @@ struct tile_set {
   // X = L^-1 B in place for the q x p matrix b (leading dimension q), with the operations
   // of the kernels' solve_lower: X(i, j) = (B(i, j) - L(i, 0) X(0, j) - ... -
   // L(i, i-1) X(i-1, j)) / L(i, i), the terms subtracted in ascending order; several
-  // right-hand sides at a time, side by side in the 64 q scratch values of panel.
-  void (*solve_lower)(const double* l, int q, double* b, int p, double* panel);
+  // right-hand sides at a time, side by side in the 64 q scratch values of panel. Returns
+  // the sum of the squares of X in storage order, started at 0: X(0, 0)^2 + X(1, 0)^2 + ...
+  double (*solve_lower)(const double* l, int q, double* b, int p, double* panel);
 };
 
 // The sets this processor runs, the baseline first; the program uses the last.
