@@ -203,14 +203,21 @@ class own_lines {
 // Scratch of one thread.
 struct scratch {
   own_lines<int> perm;
-  own_lines<double> ws, xcen, nb, lb, mb, b, cm, m, d, e, xpk, tpk, panel, gx, gt;
+  own_lines<double> ws, xcen, nb, lb, mb, b, cm, m, d, e, xpk, tpk, panel, gx, gt, held_d, held_e;
+  // In the permutations of a first-axis test, the tridiagonal form of one permutation waits
+  // here for the next one's, so that the eigenvalues of the two are found side by side
+  // (tqli_values_two); held_out: where its F goes, held_denominator: (T - S) / df.
+  bool pairs = false, held = false;
+  double* held_out = nullptr;
+  double held_denominator = 0;
   explicit scratch(const fixed_part& f)
       : perm(f.n), ws(f.weighted ? f.n : 0), xcen(f.weighted ? static_cast<long>(f.q) * f.n : 0),
         nb(square(f.q)), lb(square(f.q)), mb(f.q), b(static_cast<long>(f.q) * f.p),
         cm(square(f.q)), m(square(f.q)), d(f.q), e(f.q),
         xpk(f.weighted ? static_cast<long>(f.n) * 4 * tiles(f.q, 4) : 0),
         tpk(f.weighted ? static_cast<long>(f.n) * 8 * tiles(f.q, 8) : 0), panel(64L * f.q),
-        gx(static_cast<long>(f.p) * 4 * tiles(f.q, 4)), gt(static_cast<long>(f.p) * 8 * tiles(f.q, 8)) {}
+        gx(static_cast<long>(f.p) * 4 * tiles(f.q, 4)), gt(static_cast<long>(f.p) * 8 * tiles(f.q, 8)),
+        held_d(f.q), held_e(f.q) {}
   scratch(scratch&&) = default;
   scratch(const scratch&) = delete;
 };
@@ -255,6 +262,47 @@ bool trailing_eigenvalue(const fixed_part& f, scratch& w, const double* g, int k
   std::fill(w.m.begin(), w.m.begin() + square(sz), 0.0);
   weighted_gram(g + k, f.q, 1, sz, f.p, nullptr, w.gx.data(), w.gt.data(), w.m.data());
   return largest_eigenvalue(w.m.data(), sz, w.d.data(), w.e.data(), top);
+}
+
+double largest(const double* d, int s) {
+  double top = d[0];
+  for (int i = 1; i < s; ++i)
+    if (d[i] > top) top = d[i];
+  return top;
+}
+
+// The first-axis F of G1 (q x p in g, q > 1) into out, in pairs of permutations: the
+// tridiagonal form of the Gram matrix of G1 (tred2_values) is held until the next
+// permutation's, then the eigenvalues of both are found at once. The same bits as
+// trailing_eigenvalue. False when an eigenanalysis does not converge.
+bool paired_first_axis(const fixed_part& f, scratch& w, const double* g, double* out, double denominator) {
+  const int q = f.q;
+  std::fill(w.m.begin(), w.m.begin() + square(q), 0.0);
+  weighted_gram(g, q, 1, q, f.p, nullptr, w.gx.data(), w.gt.data(), w.m.data());
+  if (!w.held) {
+    tred2_values(w.m.data(), q, q, w.held_d.data(), w.held_e.data());
+    w.held = true;
+    w.held_out = out;
+    w.held_denominator = denominator;
+    return true;
+  }
+  tred2_values(w.m.data(), q, q, w.d.data(), w.e.data());
+  bool ok1, ok2;
+  tqli_values_two(w.held_d.data(), w.held_e.data(), w.d.data(), w.e.data(), q, ok1, ok2);
+  w.held = false;
+  if (!ok1 || !ok2) return false;
+  *w.held_out = largest(w.held_d.data(), q) / w.held_denominator;
+  *out = largest(w.d.data(), q) / denominator;
+  return true;
+}
+
+// The permutation held by paired_first_axis, alone; false when it does not converge.
+bool release_held(scratch& w, int q) {
+  if (!w.held) return true;
+  w.held = false;
+  if (!tqli_values_try(w.held_d.data(), w.held_e.data(), q)) return false;
+  *w.held_out = largest(w.held_d.data(), q) / w.held_denominator;
+  return true;
 }
 
 // out: the F of each wanted statistic; ss (or nullptr): its sum of squares S or lambda;
@@ -304,6 +352,7 @@ bool statistics(const fixed_part& f, scratch& w, const wanted& want, double* out
   if (want.overall) ++slot;
   if (!want.first && !want.axes) return true;
 
+  if (w.pairs && !want.axes && q > 1) return paired_first_axis(f, w, b, out + slot, (f.t - s) / scale);
   double lambda1;
   if (!trailing_eigenvalue(f, w, b, 0, lambda1)) return false;
   out[slot] = lambda1 / ((f.t - s) / scale);
@@ -553,9 +602,9 @@ enum class ending { done, cancelled, no_convergence };
 // made here by make() on the calling thread, which is also the only one to report
 // progress; step(scratch, perm, out) computes one permutation's statistics into out,
 // false when an eigenanalysis does not converge.
-template <class Scratch, class Make, class Step>
+template <class Scratch, class Make, class Step, class Finish>
 ending permute_blocks(int n, int nstat, const permtest_options& opt, std::vector<double>& fperm, Make make,
-                      Step step) {
+                      Step step, Finish finish) {
   const long nperm = std::max(0, opt.permutations);
   fperm.assign(static_cast<std::size_t>(nperm) * nstat, 0.0);
   const long nblocks = nperm / block + (nperm % block != 0 ? 1 : 0);
@@ -593,6 +642,10 @@ ending permute_blocks(int n, int nstat, const permtest_options& opt, std::vector
           return;
         }
       }
+      if (!finish(w)) {
+        failed = true;
+        return;
+      }
       const long now = done.fetch_add(last - first) + (last - first);
       if (report && opt.progress) opt.progress(now, nperm);
     }
@@ -604,14 +657,27 @@ ending permute_blocks(int n, int nstat, const permtest_options& opt, std::vector
   return cancelled ? ending::cancelled : ending::done;
 }
 
+// The same without work at the end of a block.
+template <class Scratch, class Make, class Step>
+ending permute_blocks(int n, int nstat, const permtest_options& opt, std::vector<double>& fperm, Make make,
+                      Step step) {
+  return permute_blocks<Scratch>(n, nstat, opt, fperm, make, step, [](Scratch&) { return true; });
+}
+
 ending permute(const fixed_part& f, const wanted& want, int nstat, const permtest_options& opt,
                std::vector<double>& fperm) {
   return permute_blocks<scratch>(
-      f.n, nstat, opt, fperm, [&] { return scratch(f); },
+      f.n, nstat, opt, fperm,
+      [&] {
+        scratch w(f);
+        w.pairs = true;
+        return w;
+      },
       [&](scratch& w, const int* perm, double* out) {
         std::copy(perm, perm + f.n, w.perm.data());
         return statistics(f, w, want, out, nullptr, nullptr);
-      });
+      },
+      [&](scratch& w) { return release_held(w, f.q); });
 }
 
 // One test of a permutation statistic: its p from the permuted values (slot of nstat).

@@ -140,8 +140,20 @@ void tqli(double* d, double* e, const int& n, const int& ld, double* z) {
 
 bool tqli_values_try(double* d, double* e, const int& n) {
   if (n < 2) return true;
-  no_rotations none;
-  return ql_sweeps(d, e, n, none);
+  return ql_values(d, e, n);
 }
 
 }  // namespace plain
+
+// Scalar steps, the same operations in every kernel set.
+void tqli_values_two(double* d1, double* e1, double* d2, double* e2, const int& n, bool& ok1, bool& ok2) {
+  ok1 = ok2 = true;
+  if (n < 2) return;
+  plain::ql_walk a(d1, e1, n), b(d2, e2, n);
+  while (!a.done || !b.done) {
+    if (!a.done) a.step();
+    if (!b.done) b.step();
+  }
+  ok1 = !a.failed;
+  ok2 = !b.failed;
+}

@@ -24,6 +24,10 @@ bool tqli_try(double* d, double* e, const int& n, const int& ld, double* z);
 // The eigenvalues of tqli_try, the same bits (the rotations never feed back into the
 // sweeps), without the eigenvectors; false after 50 sweeps on one eigenvalue.
 bool tqli_values_try(double* d, double* e, const int& n);
+// tqli_values_try on two problems of order n at once, their sweeps stepped in turn so that
+// the two chains of operations overlap; each gets the bits it would get alone. ok1, ok2:
+// whether each converged.
+void tqli_values_two(double* d1, double* e1, double* d2, double* e2, const int& n, bool& ok1, bool& ok2);
 
 // The plain loops, in the order the method is written: the reference that the fast
 // versions must match bit for bit, and the kernels of a build with CANORDO_PLAIN_KERNELS.

@@ -459,21 +459,29 @@ TEST(permtest, statistics_keep_their_bits) {
       const analysis a = name.find("tall") != std::string::npos   ? prepare(method, tall.y, tall.x)
                          : name.find("wide") != std::string::npos ? prepare(method, wide.y, wide.x)
                              : model(name.substr(0, 8));
-      permtest_options o = all_tests(3, 18, 59);
-      o.by_axis = rt.by_axis;
-      o.first = rt.by_axis;
-      const permtest_result r = permtest(a.in, a.res, o);
-      ASSERT_EQ(r.status, permtest_status::done);
-      std::string actual;
-      for (const permutation_test& t : r.tests)
-        actual += "{\"" + hex(t.f) + "\", \"" + hex(t.permuted_f[0]) + "\", " +
-                  std::to_string(fingerprint(t.permuted_f)) + "ull, " +
-                  std::to_string(t.greater_equal) + "},\n";
-      std::string expected;
-      for (const pinned& t : rt.tests)
-        expected += std::string("{\"") + t.f + "\", \"" + t.first + "\", " + std::to_string(t.all) +
-                    "ull, " + std::to_string(t.greater_equal) + "},\n";
-      EXPECT_EQ(actual, expected);
+      // By axis; then the overall and first-axis tests alone, whose permutations take
+      // their eigenvalues in pairs: the same bits as the first two tests by axis.
+      for (const bool by_axis : {true, false}) {
+        if (by_axis != rt.by_axis && !rt.by_axis) continue;  // the overall test alone: once
+        SCOPED_TRACE(by_axis ? "by axis" : "without axes");
+        permtest_options o = all_tests(3, 18, 59);
+        o.by_axis = by_axis;
+        o.first = rt.by_axis;
+        const permtest_result r = permtest(a.in, a.res, o);
+        ASSERT_EQ(r.status, permtest_status::done);
+        std::string actual;
+        for (const permutation_test& t : r.tests)
+          actual += "{\"" + hex(t.f) + "\", \"" + hex(t.permuted_f[0]) + "\", " +
+                    std::to_string(fingerprint(t.permuted_f)) + "ull, " +
+                    std::to_string(t.greater_equal) + "},\n";
+        std::string expected;
+        for (std::size_t k = 0; k < (by_axis || !rt.by_axis ? rt.tests.size() : 2); ++k) {
+          const pinned& t = rt.tests[k];
+          expected += std::string("{\"") + t.f + "\", \"" + t.first + "\", " + std::to_string(t.all) +
+                      "ull, " + std::to_string(t.greater_equal) + "},\n";
+        }
+        EXPECT_EQ(actual, expected);
+      }
     }
   });
 }
