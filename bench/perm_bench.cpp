@@ -3,8 +3,9 @@
 // m = 50, each with 999 permutations, on one thread and on all cores. Prints the median
 // wall time of RUNS runs and the F and p of each, for comparison with vegan
 // (bench/perm_vegan.R times the same tests).
-//   usage: perm_bench FIXTURES_DIR DATA_FILE [RUNS]
-//   FIXTURES_DIR: tests/fixtures/vegan; DATA_FILE: canordo_gendata 500 500 50 1
+//   usage: perm_bench FIXTURES_DIR DATA_FILE [RUNS [ONLY [THREADS]]]
+//   FIXTURES_DIR: tests/fixtures/vegan; DATA_FILE: canordo_gendata 500 500 50 1; ONLY: run
+//   only the tests whose name holds this text; THREADS: "1" for one thread alone
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -92,12 +93,17 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+std::string only;   // run only the tests whose name holds this
+bool one_thread = false;
+
 // mode 0: the overall test, 1: the first axis, 2: by axis.
 void run(const char* name, const analysis& a, int mode, int runs) {
+  if (std::string(name).find(only) == std::string::npos) return;
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
   double t1 = 0, tn = 0;
   permtest_result last;
   for (int threads : {1, cores}) {
+    if (threads != 1 && one_thread) continue;
     std::vector<double> times;
     for (int r = 0; r < runs; ++r) {
       permtest_options o;
@@ -124,11 +130,13 @@ void run(const char* name, const analysis& a, int mode, int runs) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fputs("usage: perm_bench FIXTURES_DIR DATA_FILE [RUNS]\n", stderr);
+    std::fputs("usage: perm_bench FIXTURES_DIR DATA_FILE [RUNS [ONLY [THREADS]]]\n", stderr);
     return 2;
   }
   const std::string dir = argv[1];
   const int runs = argc > 3 ? std::atoi(argv[3]) : 5;
+  if (argc > 4) only = argv[4];
+  one_thread = argc > 5 && std::string(argv[5]) == "1";
   const table spec = read_csv(dir + "/varespec.csv"), chem = read_csv(dir + "/varechem.csv");
   table y, x;
   read_data(argv[2], y, x);

@@ -26,10 +26,13 @@
 // Every sum runs in a fixed order over ascending indices (the kernels' products and
 // solves, and the few vector sums here), and each permutation is computed by one thread
 // from its own index, so the results do not depend on the threads. The work of each
-// permutation (B, a CCA's Nb, the Gram matrix of G1, the solves with Lb) is done here in
-// register tiles and four right-hand sides at a time, each sum with the terms, roundings
-// and order of the kernel it replaces (gram, cross_product, solve_lower), so with their
-// bits: only the order in which the independent sums advance changes.
+// permutation (B, a CCA's Nb, the Gram matrix of G1, the solves with Lb, and the fits of
+// the partial and term tests) is done in the register tiles of permtest_tiles.h, each sum
+// with the terms, roundings and order of the kernel it replaces (gram, cross_product,
+// solve_lower), so with their bits: only the order in which the independent sums advance
+// changes. The permuted rows of Y are read through the permutation from panels packed
+// once. The largest eigenvalue comes from the eigenvalues alone (tred2_values,
+// tqli_values_try), the bits of the full decomposition.
 #include "analysis/permtest.h"
 
 #include <algorithm>
@@ -38,23 +41,13 @@
 #include <limits>
 #include <thread>
 
+#include "analysis/permtest_tiles.h"
 #include "analysis/random.h"
 #include "kernels/cholesky.h"
-#include "kernels/fast.h"
 #include "kernels/gram.h"
 #include "kernels/threads.h"
 #include "kernels/triangular.h"
 #include "kernels/tridiag.h"
-
-// The tiles' loops compiled twice where the kernels have their x86 set: for AVX2, chosen
-// at the first call when the processor has it, and for the baseline. Elsewhere, and in a
-// build without the x86 kernels, the baseline alone (so that CI tests it). Both make the
-// same operations in the same order.
-#if CANORDO_AVX2_SET
-#define CANORDO_TILE_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define CANORDO_TILE_CLONES
-#endif
 
 namespace {
 
@@ -87,170 +80,47 @@ void subtract_outer(double* c, int ldc, int rows, int cols, const double* u, con
   }
 }
 
-// The products of a permutation in register tiles. A product C = X' Y sums, for each
-// element, X(i, k) Y(i, j) over i = 0..n-1, ascending and started at 0, each term the
-// rounded product, as the kernels' cross_product and gram sum it (so the bits are the
-// same). X comes packed in tiles of 4 of its columns (for each tile its n rows of 4
-// values one after the other, the columns past the last 0), Y in panels of 8 the same
-// way. A tile of 4 x 8 sums stays in registers while i runs through a block of rows, and
-// goes back to memory between blocks, which changes no sum. The vectors are lane-wise
-// IEEE operations, never fused (the build forbids contraction); the functions that hold
-// them are compiled twice and chosen at load time for the processor (AVX2 or the
-// baseline).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
-typedef double pv4 __attribute__((vector_size(32)));
-typedef double pv4u __attribute__((vector_size(32), aligned(8), may_alias));
-
-constexpr int product_rows = 256;  // rows of a block
-
+// The products of a permutation go through the register tiles (permtest_tiles.h), which
+// take X packed in tiles of 4 of its columns and Y in panels of 8: for each tile (panel)
+// its n rows of 4 (8) values one after the other, the columns past the last 0.
 int tiles(int count, int size) { return (count + size - 1) / size; }
 
-// Xb (q x n, transposed) in tiles of 4, into xpack: tiles(q, 4) * n * 4 values.
-void pack_design(const double* xt, int q, int n, std::vector<double>& xpack) {
-  const int t = tiles(q, 4);
-  xpack.assign(static_cast<long>(t) * n * 4, 0.0);
-  for (int a = 0; a < t; ++a)
+// The n x cols matrix A, element (i, k) at a[i * row + k * col], packed in pieces of
+// width columns into out: tiles(cols, width) * n * width values.
+void pack(const double* a, long row, long col, int n, int cols, int width, double* out) {
+  const int t = tiles(cols, width);
+  for (int b = 0; b < t; ++b)
     for (int i = 0; i < n; ++i)
-      for (int l = 0; l < 4 && 4 * a + l < q; ++l)
-        xpack[(static_cast<long>(a) * n + i) * 4 + l] = xt[4 * a + l + static_cast<long>(i) * q];
-}
-
-// C(k, j) = the sum over i = 0..n-1, ascending and started at 0, of X(i, k) Y(i, j) for
-// k < kx, j < ky: X packed in tiles of 4 columns (as pack_design), Y in panels of 8 (as
-// permuted_product packs them), C kx x ky with leading dimension kx. lower: only the
-// tiles that hold an element with k >= j (the others are left as they are).
-CANORDO_TILE_CLONES
-void tile_product(const double* xpack, int kx, int n, const double* ypack, int ky, bool lower, double* b) {
-  const int q = kx, p = ky;
-  const int kt = tiles(q, 4), jt = tiles(p, 8);
-  for (int a = 0; a < kt; ++a)
-    for (int c = 0; c < jt; ++c) {
-      if (lower && 4 * a + 3 < 8 * c) continue;
-      for (int r = 0; r < 4 && 4 * a + r < q; ++r)
-        for (int l = 0; l < 8 && 8 * c + l < p; ++l) b[4 * a + r + static_cast<long>(8 * c + l) * q] = 0;
-    }
-  for (int i0 = 0; i0 < n; i0 += product_rows) {
-    const int i1 = std::min(n, i0 + product_rows);
-    for (int c = 0; c < jt; ++c) {
-      const int width = std::min(8, p - 8 * c);
-      const double* panel = ypack + static_cast<long>(c) * n * 8;
-      for (int a = 0; a < kt; ++a) {
-        if (lower && 4 * a + 3 < 8 * c) continue;
-        const int height = std::min(4, q - 4 * a);
-        const double* tile = xpack + static_cast<long>(a) * n * 4;
-        pv4 acc[8];  // acc[2 r + v]: rows 4 a + r, columns 8 c + 4 v ..
-        for (int r = 0; r < 4; ++r)
-          for (int v = 0; v < 2; ++v)
-            for (int l = 0; l < 4; ++l) {
-              const int k = 4 * a + r, j = 8 * c + 4 * v + l;
-              acc[2 * r + v][l] = k < q && j < p ? b[k + static_cast<long>(j) * q] : 0.0;
-            }
-        // Named, so that the sums stay in registers.
-        pv4 s0 = acc[0], s1 = acc[1], s2 = acc[2], s3 = acc[3], s4 = acc[4], s5 = acc[5],
-            s6 = acc[6], s7 = acc[7];
-        const double* x = tile + static_cast<long>(i0) * 4;
-        const double* y = panel + static_cast<long>(i0) * 8;
-        for (int i = i0; i < i1; ++i, x += 4, y += 8) {
-          const pv4 y0 = *reinterpret_cast<const pv4u*>(y);
-          const pv4 y1 = *reinterpret_cast<const pv4u*>(y + 4);
-          const pv4 x0 = pv4{x[0], x[0], x[0], x[0]};
-          s0 = s0 + x0 * y0;
-          s1 = s1 + x0 * y1;
-          const pv4 x1 = pv4{x[1], x[1], x[1], x[1]};
-          s2 = s2 + x1 * y0;
-          s3 = s3 + x1 * y1;
-          const pv4 x2 = pv4{x[2], x[2], x[2], x[2]};
-          s4 = s4 + x2 * y0;
-          s5 = s5 + x2 * y1;
-          const pv4 x3 = pv4{x[3], x[3], x[3], x[3]};
-          s6 = s6 + x3 * y0;
-          s7 = s7 + x3 * y1;
-        }
-        acc[0] = s0, acc[1] = s1, acc[2] = s2, acc[3] = s3, acc[4] = s4, acc[5] = s5, acc[6] = s6,
-        acc[7] = s7;
-        for (int r = 0; r < height; ++r)
-          for (int v = 0; v < 2; ++v)
-            for (int l = 0; l < 4 && 4 * v + l < width; ++l)
-              b[4 * a + r + static_cast<long>(8 * c + 4 * v + l) * q] = acc[2 * r + v][l];
+      for (int l = 0; l < width; ++l) {
+        const int k = width * b + l;
+        out[(static_cast<long>(b) * n + i) * width + l] = k < cols ? a[i * row + k * col] : 0.0;
       }
-    }
-  }
 }
 
-// B = X' P Y for a permutation: the rows of Y (n x p, stored by rows) that perm puts
-// first packed into panels of 8 columns (ypack, n times p rounded up to 8), then the tiles.
-void permuted_product(const double* xpack, int q, int n, const double* yrow, int p, const int* perm,
-                      double* ypack, double* b) {
-  // Row by row: each permuted row is read whole, and its pieces are full cache lines.
-  const int full = p / 8, jt = tiles(p, 8);
-  const long stride = static_cast<long>(n) * 8;
-  for (int i = 0; i < n; ++i) {
-    const double* y = yrow + static_cast<long>(perm[i]) * p;
-    double* to = ypack + static_cast<long>(i) * 8;
-    for (int c = 0; c < full; ++c, y += 8, to += stride)
-      for (int l = 0; l < 8; ++l) to[l] = y[l];
-    if (full < jt) {
-      const int width = p - 8 * full;
-      for (int l = 0; l < 8; ++l) to[l] = l < width ? y[l] : 0.0;
-    }
-  }
-  tile_product(xpack, q, n, ypack, p, false, b);
+void pack(const double* a, long row, long col, int n, int cols, int width, std::vector<double>& out) {
+  out.resize(static_cast<long>(tiles(cols, width)) * n * width);
+  pack(a, row, col, n, cols, width, out.data());
 }
 
 // The lower triangle of A' W A (q x q, leading dimension q) with the same sums as the
 // kernels' gram (each term (w(i) A(i, l)) A(i, k), or A(i, l) A(i, k) when w is nullptr,
-// ascending i from 0): A n x q stored transposed (row i of A at at + i * lda), xpk and
-// tpk scratch for A in tiles of 4 and W A in panels of 8.
-void weighted_gram(const double* at, int lda, int q, int n, const double* w, double* xpk, double* tpk, double* c) {
-  const int kt = tiles(q, 4), jt = tiles(q, 8);
-  for (int a = 0; a < kt; ++a)
-    for (int i = 0; i < n; ++i)
-      for (int l = 0; l < 4; ++l)
-        xpk[(static_cast<long>(a) * n + i) * 4 + l] = 4 * a + l < q ? at[4 * a + l + static_cast<long>(i) * lda] : 0.0;
-  for (int b = 0; b < jt; ++b)
-    for (int i = 0; i < n; ++i)
-      for (int l = 0; l < 8; ++l) {
-        const double v = 8 * b + l < q ? at[8 * b + l + static_cast<long>(i) * lda] : 0.0;
-        tpk[(static_cast<long>(b) * n + i) * 8 + l] = w ? w[i] * v : v;
-      }
-  tile_product(xpk, q, n, tpk, q, true, c);
-}
-
-// X = L^-1 B in place for the q x p matrix b (leading dimension q), with the operations of
-// the kernels' solve_lower: X(i, j) = (B(i, j) - L(i, 0) X(0, j) - ... - L(i, i-1) X(i-1, j))
-// / L(i, i), the terms subtracted in ascending order. Four right-hand sides at a time, side
-// by side in the 4 q scratch values of panel.
-CANORDO_TILE_CLONES
-void solve_lower_many(const double* l, int q, double* b, int p, double* panel) {
-  int j = 0;
-  for (; j + 4 <= p; j += 4) {
-    for (int k = 0; k < q; ++k)
-      for (int v = 0; v < 4; ++v) panel[4 * k + v] = b[k + static_cast<long>(j + v) * q];
-    for (int i = 0; i < q; ++i) {
-      pv4 t = *reinterpret_cast<const pv4u*>(panel + 4 * i);
-      const double* li = l + i;
-      for (int k = 0; k < i; ++k) {
-        const double lik = li[static_cast<long>(k) * q];
-        t = t - pv4{lik, lik, lik, lik} * *reinterpret_cast<const pv4u*>(panel + 4 * k);
-      }
-      const double lii = li[static_cast<long>(i) * q];
-      t = t / pv4{lii, lii, lii, lii};
-      *reinterpret_cast<pv4u*>(panel + 4 * i) = t;
-    }
-    for (int k = 0; k < q; ++k)
-      for (int v = 0; v < 4; ++v) b[k + static_cast<long>(j + v) * q] = panel[4 * k + v];
+// ascending i from 0): element (i, k) of A (n x q) at a[i * row + k * col], xpk and tpk
+// scratch for A in tiles of 4 and W A in panels of 8.
+void weighted_gram(const double* a, long row, long col, int q, int n, const double* w, double* xpk, double* tpk,
+                   double* c) {
+  pack(a, row, col, n, q, 4, xpk);
+  pack(a, row, col, n, q, 8, tpk);
+  if (w) {
+    const int jt = tiles(q, 8);
+    for (int b = 0; b < jt; ++b)
+      for (int i = 0; i < n; ++i)
+        for (int l = 0; l < 8; ++l) {
+          double& v = tpk[(static_cast<long>(b) * n + i) * 8 + l];
+          v = w[i] * v;
+        }
   }
-  for (; j < p; ++j) {
-    double* x = b + static_cast<long>(j) * q;
-    for (int i = 0; i < q; ++i) {
-      double t = x[i];
-      for (int k = 0; k < i; ++k) t = t - l[i + static_cast<long>(k) * q] * x[k];
-      x[i] = t / l[i + static_cast<long>(i) * q];
-    }
-  }
+  active_tile_set().product(xpk, q, n, tpk, q, nullptr, true, c);
 }
-#pragma GCC diagnostic pop
 
 // The w-means of the q columns of the n x q matrix whose rows are the columns of xt
 // (q x n), sw the sum of w: mean(k) = (sum over i of w(i) X(i, k)) / sw.
@@ -272,14 +142,15 @@ void centre_rows(const double* xt, int q, int n, const double* mean, double* out
 
 // The largest eigenvalue of the symmetric s x s matrix a (lower triangle, leading
 // dimension s; destroyed) into top. d, e: s scratch values each. False when the
-// eigenanalysis does not converge.
+// eigenanalysis does not converge. The eigenvalues alone, the bits of the full
+// decomposition (tred2 and tqli) without its eigenvectors.
 bool largest_eigenvalue(double* a, int s, double* d, double* e, double& top) {
   if (s == 1) {
     top = a[0];
     return true;
   }
-  tred2(a, s, s, d, e);
-  if (!tqli_try(d, e, s, s, a)) return false;
+  tred2_values(a, s, s, d, e);
+  if (!tqli_values_try(d, e, s)) return false;
   top = d[0];
   for (int i = 1; i < s; ++i)
     if (d[i] > top) top = d[i];
@@ -293,8 +164,8 @@ struct fixed_part {
   std::vector<double> w;          // n row weights
   std::vector<double> yt;         // n x p: W^(1/2) Y
   std::vector<double> c;          // p: column sums of yt (0 but for rounding)
-  std::vector<double> yrow;       // n x p: yt stored by rows
-  std::vector<double> xpack;      // Xb packed for permuted_product
+  std::vector<double> xpack;      // Xb in tiles of 4 columns
+  std::vector<double> ypack;      // yt in panels of 8 columns, rows in the data's order
   std::vector<double> xbt;        // q x n: Xb transposed (row i of Xb in column i)
   std::vector<double> xwt;        // q x n: W^(1/2) times the w-centred Xb, transposed
   std::vector<double> e;          // q: column sums of xw
@@ -332,15 +203,21 @@ class own_lines {
 // Scratch of one thread.
 struct scratch {
   own_lines<int> perm;
-  own_lines<double> ws, xcen, nb, lb, mb, b, cm, m, d, e, ypack, xpk, tpk, panel, gx, gt;
+  own_lines<double> ws, xcen, nb, lb, mb, b, cm, m, d, e, xpk, tpk, panel, gx, gt, held_d, held_e;
+  // In the permutations of a first-axis test, the tridiagonal form of one permutation waits
+  // here for the next one's, so that the eigenvalues of the two are found side by side
+  // (tqli_values_two); held_out: where its F goes, held_denominator: (T - S) / df.
+  bool pairs = false, held = false;
+  double* held_out = nullptr;
+  double held_denominator = 0;
   explicit scratch(const fixed_part& f)
       : perm(f.n), ws(f.weighted ? f.n : 0), xcen(f.weighted ? static_cast<long>(f.q) * f.n : 0),
         nb(square(f.q)), lb(square(f.q)), mb(f.q), b(static_cast<long>(f.q) * f.p),
         cm(square(f.q)), m(square(f.q)), d(f.q), e(f.q),
-        ypack(static_cast<long>(f.n) * 8 * tiles(f.p, 8)),
         xpk(f.weighted ? static_cast<long>(f.n) * 4 * tiles(f.q, 4) : 0),
-        tpk(f.weighted ? static_cast<long>(f.n) * 8 * tiles(f.q, 8) : 0), panel(4L * f.q),
-        gx(static_cast<long>(f.p) * 4 * tiles(f.q, 4)), gt(static_cast<long>(f.p) * 8 * tiles(f.q, 8)) {}
+        tpk(f.weighted ? static_cast<long>(f.n) * 8 * tiles(f.q, 8) : 0), panel(64L * f.q),
+        gx(static_cast<long>(f.p) * 4 * tiles(f.q, 4)), gt(static_cast<long>(f.p) * 8 * tiles(f.q, 8)),
+        held_d(f.q), held_e(f.q) {}
   scratch(scratch&&) = default;
   scratch(const scratch&) = delete;
 };
@@ -375,7 +252,7 @@ bool permuted_design(const fixed_part& f, scratch& w) {
   }
   weighted_means(f.xbt.data(), q, n, w.ws.data(), sw, w.mb.data());
   centre_rows(f.xbt.data(), q, n, w.mb.data(), w.xcen.data());
-  weighted_gram(w.xcen.data(), q, q, n, w.ws.data(), w.xpk.data(), w.tpk.data(), w.nb.data());
+  weighted_gram(w.xcen.data(), q, 1, q, n, w.ws.data(), w.xpk.data(), w.tpk.data(), w.nb.data());
   return cholesky(w.nb.data(), q, q, w.lb.data(), q, collinear_tolerance);
 }
 
@@ -383,8 +260,49 @@ bool permuted_design(const fixed_part& f, scratch& w) {
 bool trailing_eigenvalue(const fixed_part& f, scratch& w, const double* g, int k, double& top) {
   const int sz = f.q - k;
   std::fill(w.m.begin(), w.m.begin() + square(sz), 0.0);
-  weighted_gram(g + k, f.q, sz, f.p, nullptr, w.gx.data(), w.gt.data(), w.m.data());
+  weighted_gram(g + k, f.q, 1, sz, f.p, nullptr, w.gx.data(), w.gt.data(), w.m.data());
   return largest_eigenvalue(w.m.data(), sz, w.d.data(), w.e.data(), top);
+}
+
+double largest(const double* d, int s) {
+  double top = d[0];
+  for (int i = 1; i < s; ++i)
+    if (d[i] > top) top = d[i];
+  return top;
+}
+
+// The first-axis F of G1 (q x p in g, q > 1) into out, in pairs of permutations: the
+// tridiagonal form of the Gram matrix of G1 (tred2_values) is held until the next
+// permutation's, then the eigenvalues of both are found at once. The same bits as
+// trailing_eigenvalue. False when an eigenanalysis does not converge.
+bool paired_first_axis(const fixed_part& f, scratch& w, const double* g, double* out, double denominator) {
+  const int q = f.q;
+  std::fill(w.m.begin(), w.m.begin() + square(q), 0.0);
+  weighted_gram(g, q, 1, q, f.p, nullptr, w.gx.data(), w.gt.data(), w.m.data());
+  if (!w.held) {
+    tred2_values(w.m.data(), q, q, w.held_d.data(), w.held_e.data());
+    w.held = true;
+    w.held_out = out;
+    w.held_denominator = denominator;
+    return true;
+  }
+  tred2_values(w.m.data(), q, q, w.d.data(), w.e.data());
+  bool ok1, ok2;
+  tqli_values_two(w.held_d.data(), w.held_e.data(), w.d.data(), w.e.data(), q, ok1, ok2);
+  w.held = false;
+  if (!ok1 || !ok2) return false;
+  *w.held_out = largest(w.held_d.data(), q) / w.held_denominator;
+  *out = largest(w.d.data(), q) / denominator;
+  return true;
+}
+
+// The permutation held by paired_first_axis, alone; false when it does not converge.
+bool release_held(scratch& w, int q) {
+  if (!w.held) return true;
+  w.held = false;
+  if (!tqli_values_try(w.held_d.data(), w.held_e.data(), q)) return false;
+  *w.held_out = largest(w.held_d.data(), q) / w.held_denominator;
+  return true;
 }
 
 // out: the F of each wanted statistic; ss (or nullptr): its sum of squares S or lambda;
@@ -422,11 +340,9 @@ bool statistics(const fixed_part& f, scratch& w, const wanted& want, double* out
   // G1 = Lb^-1 B, B = Xb' W*^(1/2) P Y less the w*-mean of Xb times the column sums of
   // W^(1/2) Y.
   double* b = w.b.data();
-  permuted_product(f.xpack.data(), q, n, f.yrow.data(), p, perm, w.ypack.data(), b);
+  active_tile_set().product(f.xpack.data(), q, n, f.ypack.data(), p, perm, false, b);
   subtract_outer(b, q, q, p, mb, f.c.data(), 1);
-  solve_lower_many(lb, q, b, p, w.panel.data());
-
-  const double s = sum_of_squares(b, qp);
+  const double s = active_tile_set().solve_lower(lb, q, b, p, w.panel.data());  // |G1|^2
   if (resid && !f.gram) *resid = f.t - s;
   int slot = 0;
   if (want.overall && !f.gram) {
@@ -436,6 +352,7 @@ bool statistics(const fixed_part& f, scratch& w, const wanted& want, double* out
   if (want.overall) ++slot;
   if (!want.first && !want.axes) return true;
 
+  if (w.pairs && !want.axes && q > 1) return paired_first_axis(f, w, b, out + slot, (f.t - s) / scale);
   double lambda1;
   if (!trailing_eigenvalue(f, w, b, 0, lambda1)) return false;
   out[slot] = lambda1 / ((f.t - s) / scale);
@@ -491,13 +408,11 @@ void set_response(const ordination_result& res, fixed_part& f) {
     }
 }
 
-// yt stored by rows and Xb packed, for the products of the permutations.
+// Xb in tiles and yt in panels, for the products of the permutations.
 void set_rows(fixed_part& f) {
   const int n = f.n, p = f.p;
-  pack_design(f.xbt.data(), f.q, n, f.xpack);
-  f.yrow.resize(static_cast<long>(n) * p);
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < p; ++j) f.yrow[j + static_cast<long>(i) * p] = f.yt[i + static_cast<long>(j) * n];
+  pack(f.xbt.data(), f.q, 1, n, f.q, 4, f.xpack);
+  pack(f.yt.data(), 1, n, n, p, 8, f.ypack);
 }
 
 // The canonical axes of the data: Bt = L^-1 Xc' W^(1/2) Y (q x p), from the kept X centred
@@ -687,9 +602,9 @@ enum class ending { done, cancelled, no_convergence };
 // made here by make() on the calling thread, which is also the only one to report
 // progress; step(scratch, perm, out) computes one permutation's statistics into out,
 // false when an eigenanalysis does not converge.
-template <class Scratch, class Make, class Step>
+template <class Scratch, class Make, class Step, class Finish>
 ending permute_blocks(int n, int nstat, const permtest_options& opt, std::vector<double>& fperm, Make make,
-                      Step step) {
+                      Step step, Finish finish) {
   const long nperm = std::max(0, opt.permutations);
   fperm.assign(static_cast<std::size_t>(nperm) * nstat, 0.0);
   const long nblocks = nperm / block + (nperm % block != 0 ? 1 : 0);
@@ -727,6 +642,10 @@ ending permute_blocks(int n, int nstat, const permtest_options& opt, std::vector
           return;
         }
       }
+      if (!finish(w)) {
+        failed = true;
+        return;
+      }
       const long now = done.fetch_add(last - first) + (last - first);
       if (report && opt.progress) opt.progress(now, nperm);
     }
@@ -738,14 +657,27 @@ ending permute_blocks(int n, int nstat, const permtest_options& opt, std::vector
   return cancelled ? ending::cancelled : ending::done;
 }
 
+// The same without work at the end of a block.
+template <class Scratch, class Make, class Step>
+ending permute_blocks(int n, int nstat, const permtest_options& opt, std::vector<double>& fperm, Make make,
+                      Step step) {
+  return permute_blocks<Scratch>(n, nstat, opt, fperm, make, step, [](Scratch&) { return true; });
+}
+
 ending permute(const fixed_part& f, const wanted& want, int nstat, const permtest_options& opt,
                std::vector<double>& fperm) {
   return permute_blocks<scratch>(
-      f.n, nstat, opt, fperm, [&] { return scratch(f); },
+      f.n, nstat, opt, fperm,
+      [&] {
+        scratch w(f);
+        w.pairs = true;
+        return w;
+      },
       [&](scratch& w, const int* perm, double* out) {
         std::copy(perm, perm + f.n, w.perm.data());
         return statistics(f, w, want, out, nullptr, nullptr);
-      });
+      },
+      [&](scratch& w) { return release_held(w, f.q); });
 }
 
 // One test of a permutation statistic: its p from the permuted values (slot of nstat).
@@ -785,6 +717,7 @@ struct term_part {
   bool shared = false;     // sequential: every term has the same order
   std::vector<double> w;   // n row weights
   const double* y = nullptr;  // n x p: the data (centred Y or Q-bar)
+  std::vector<double> ypack;  // y in panels of 8 columns, rows in the data's order
   double t = 0;            // T
   std::vector<double> x;   // n x q: the kept X, not centred (moving weights)
   struct term {
@@ -793,18 +726,27 @@ struct term_part {
     int count = 0;            // the term's columns, after them
     std::vector<int> order;   // q columns of the kept X
     std::vector<double> xo;   // n x q: the weighted design of the data in that order
+    std::vector<double> xpack;  // xo in tiles of 4 columns
     std::vector<double> l;    // q x q: its Cholesky factor
   };
   std::vector<term> terms;
 };
 
 struct term_scratch {
-  std::vector<double> ws, mean, xo, nm, l, g;
+  std::vector<double> ws, mean, xo, nm, l, g, xpk, tpk, panel;
   double fitted = 0;  // |G|^2
   explicit term_scratch(const term_part& f)
       : ws(f.moving ? f.n : 0), mean(f.moving ? f.q : 0), xo(f.moving ? static_cast<long>(f.n) * f.q : 0),
-        nm(f.moving ? square(f.q) : 0), l(f.moving ? square(f.q) : 0), g(static_cast<long>(f.q) * f.p) {}
+        nm(f.moving ? square(f.q) : 0), l(f.moving ? square(f.q) : 0), g(static_cast<long>(f.q) * f.p),
+        xpk(f.moving ? static_cast<long>(f.n) * 4 * tiles(f.q, 4) : 0),
+        tpk(f.moving ? static_cast<long>(f.n) * 8 * tiles(f.q, 8) : 0), panel(64L * f.q) {}
 };
+
+// The data in panels and each term's design of the data in tiles, for the permutations.
+void pack_terms(term_part& f) {
+  pack(f.y, 1, f.n, f.n, f.p, 8, f.ypack);
+  for (term_part::term& t : f.terms) pack(t.xo.data(), 1, f.n, f.n, f.q, 4, t.xpack);
+}
 
 // W^(1/2) (X - its w-mean) with the columns of order, n x q, into xo; sw the sum of w.
 void weighted_design(const double* x, int n, int q, const int* order, const double* w, double sw, double* mean,
@@ -820,22 +762,24 @@ void weighted_design(const double* x, int n, int q, const int* order, const doub
 }
 
 // G = L^-1 Xo' P Y for the term t and the permutation perm, into s.g, with |G|^2 in
-// s.fitted; false when the permuted weights make the design singular.
+// s.fitted; false when the permuted weights make the design singular. The Gram matrix,
+// the product and the solve in the register tiles, with the sums of the kernels' gram,
+// cross_product and solve_lower.
 bool term_fit(const term_part& f, term_scratch& s, const term_part::term& t, const int* perm, double sw) {
   const int n = f.n, p = f.p, q = f.q;
-  const double* xo = t.xo.data();
+  const double* xpack = t.xpack.data();
   const double* l = t.l.data();
   if (f.moving) {
     weighted_design(f.x.data(), n, q, t.order.data(), s.ws.data(), sw, s.mean.data(), s.xo.data());
     std::fill(s.nm.begin(), s.nm.end(), 0.0);
-    gram(stored::as_is, n, q, s.xo.data(), n, nullptr, s.nm.data(), q);
+    weighted_gram(s.xo.data(), 1, n, q, n, nullptr, s.xpk.data(), s.tpk.data(), s.nm.data());
     if (!cholesky(s.nm.data(), q, q, s.l.data(), q, collinear_tolerance)) return false;
-    xo = s.xo.data();
+    xpack = s.xpk.data();  // the design in tiles, as weighted_gram packed it
     l = s.l.data();
   }
-  cross_product(stored::as_is, stored::as_is, n, q, p, xo, n, f.y, n, perm, s.g.data(), q);
-  solve_lower(l, q, q, s.g.data(), p, q);
-  s.fitted = sum_of_squares(s.g.data(), static_cast<long>(q) * p);
+  const tile_set& tiles = active_tile_set();
+  tiles.product(xpack, q, n, f.ypack.data(), p, perm, false, s.g.data());
+  s.fitted = tiles.solve_lower(l, q, s.g.data(), p, s.panel.data());
   return true;
 }
 
@@ -1010,6 +954,7 @@ bool test_terms(const ordination_input& in, const ordination_result& res, const 
                 double unit, permtest_result& out) {
   term_part f;
   if (!prepare_terms(in, res, opt, f, out)) return false;
+  pack_terms(f);
   return run_term_tests(f, opt, unit, opt.margin ? "margin" : "term", out, out.term_tests);
 }
 
@@ -1065,6 +1010,7 @@ permtest_result partial_test(const ordination_input& in, const ordination_result
     return out;
   }
   f.terms.push_back(std::move(t));
+  pack_terms(f);
   const double unit = in.method == ordination_method::cca ? 1.0 : 1.0 / (n - 1.0);
   out.total = f.t * unit;
   if (!run_term_tests(f, opt, unit, "overall", out, out.tests)) return out;

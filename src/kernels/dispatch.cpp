@@ -9,15 +9,17 @@
 namespace {
 
 const kernel_set plain_set{"plain",      plain::produit, plain::gaussj, plain::gaussj_try,
-                           plain::tred2, plain::tqli,    plain::tqli_try, plain::svdcmp, plain::svdcmp_try};
+                           plain::tred2, plain::tred2_values, plain::tqli_values_try,
+                           plain::tqli,  plain::tqli_try, plain::svdcmp, plain::svdcmp_try};
 
 const kernel_set fast_sets[] = {
     {"baseline", fast_baseline::produit, fast_baseline::gaussj, fast_baseline::gaussj_try,
-     fast_baseline::tred2, fast_baseline::tqli, fast_baseline::tqli_try, fast_baseline::svdcmp,
+     fast_baseline::tred2, fast_baseline::tred2_values, fast_baseline::tqli_values_try,
+     fast_baseline::tqli, fast_baseline::tqli_try, fast_baseline::svdcmp,
      fast_baseline::svdcmp_try},
 #if CANORDO_AVX2_SET
     {"avx2", fast_avx2::produit, fast_avx2::gaussj, fast_avx2::gaussj_try, fast_avx2::tred2,
-     fast_avx2::tqli, fast_avx2::tqli_try, fast_avx2::svdcmp, fast_avx2::svdcmp_try},
+     fast_avx2::tred2_values, fast_avx2::tqli_values_try, fast_avx2::tqli, fast_avx2::tqli_try, fast_avx2::svdcmp, fast_avx2::svdcmp_try},
 #endif
 };
 
@@ -65,6 +67,14 @@ bool gaussj_try(double* a, const int& n, const int& ld, int* unpivoted) {
 
 void tred2(double* a, const int& n, const int& ld, double* d, double* e) {
   active_kernel_set().tred2(a, n, ld, d, e);
+}
+
+void tred2_values(double* a, const int& n, const int& ld, double* d, double* e) {
+  active_kernel_set().tred2_values(a, n, ld, d, e);
+}
+
+bool tqli_values_try(double* d, double* e, const int& n) {
+  return active_kernel_set().tqli_values_try(d, e, n);
 }
 
 void tqli(double* d, double* e, const int& n, const int& ld, double* z) {

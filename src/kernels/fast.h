@@ -19,6 +19,8 @@
   void gaussj(double* a, const int& n, const int& ld);                                       \
   bool gaussj_try(double* a, const int& n, const int& ld, int* unpivoted);                   \
   void tred2(double* a, const int& n, const int& ld, double* d, double* e);                  \
+  void tred2_values(double* a, const int& n, const int& ld, double* d, double* e);           \
+  bool tqli_values_try(double* d, double* e, const int& n);                                  \
   void tqli(double* d, double* e, const int& n, const int& ld, double* z);                   \
   bool tqli_try(double* d, double* e, const int& n, const int& ld, double* z);               \
   void svdcmp(const int& m, const int& n, double* a, double* v, double* w, double* t,        \
@@ -45,6 +47,8 @@ struct kernel_set {
   void (*gaussj)(double*, const int&, const int&);
   bool (*gaussj_try)(double*, const int&, const int&, int*);
   void (*tred2)(double*, const int&, const int&, double*, double*);
+  void (*tred2_values)(double*, const int&, const int&, double*, double*);
+  bool (*tqli_values_try)(double*, double*, const int&);
   void (*tqli)(double*, double*, const int&, const int&, double*);
   bool (*tqli_try)(double*, double*, const int&, const int&, double*);
   void (*svdcmp)(const int&, const int&, double*, double*, double*, double*, const int&);

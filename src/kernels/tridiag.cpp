@@ -23,7 +23,9 @@ namespace plain {
 #include "kernels/sweeps.inc"
 #include "kernels/plain_rotations.inc"
 
-void tred2(double* a_, const int& n, const int& ld, double* d_, double* e_) {
+namespace {
+// With accumulate false, d and e only (the diagonal after the reduction is d).
+void tred2_run(double* a_, const int& n, const int& ld, double* d_, double* e_, bool accumulate) {
   mat a{a_, ld};
   vec d{d_}, e{e_};
 
@@ -85,6 +87,10 @@ void tred2(double* a_, const int& n, const int& ld, double* d_, double* e_) {
   }
   d(1) = 0.0;
   e(1) = 0.0;
+  if (!accumulate) {
+    for (int i = 1; i <= n; ++i) d(i) = a(i, i);
+    return;
+  }
 
   // Accumulate the reflections into Q, from the first row down; Q grows by one row and
   // column at each step. A row without a reflection (d(i) = 0) only adds its unit column.
@@ -106,6 +112,14 @@ void tred2(double* a_, const int& n, const int& ld, double* d_, double* e_) {
   }
 }
 
+}  // namespace
+
+void tred2(double* a, const int& n, const int& ld, double* d, double* e) { tred2_run(a, n, ld, d, e, true); }
+
+void tred2_values(double* a, const int& n, const int& ld, double* d, double* e) {
+  tred2_run(a, n, ld, d, e, false);
+}
+
 // tqli: T = Z diag(d) Z' for the tridiagonal T of tred2, by QL sweeps with implicit
 // shifts; every rotation is also applied to the columns of z.
 //   d [in,out]  n values: the diagonal of T; on exit the eigenvalues, unsorted
@@ -124,4 +138,22 @@ void tqli(double* d, double* e, const int& n, const int& ld, double* z) {
   if (!tqli_try(d, e, n, ld, z)) tqli_failed();
 }
 
+bool tqli_values_try(double* d, double* e, const int& n) {
+  if (n < 2) return true;
+  return ql_values(d, e, n);
+}
+
 }  // namespace plain
+
+// Scalar steps, the same operations in every kernel set.
+void tqli_values_two(double* d1, double* e1, double* d2, double* e2, const int& n, bool& ok1, bool& ok2) {
+  ok1 = ok2 = true;
+  if (n < 2) return;
+  plain::ql_walk a(d1, e1, n), b(d2, e2, n);
+  while (!a.done || !b.done) {
+    if (!a.done) a.step();
+    if (!b.done) b.step();
+  }
+  ok1 = !a.failed;
+  ok2 = !b.failed;
+}

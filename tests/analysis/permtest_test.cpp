@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "analysis/permtest_tiles.h"
 #include "analysis/random.h"
 #include "kernels/threads.h"
 #include "support/fixture_table.h"
@@ -323,12 +324,25 @@ std::string hex(double x) {
   return s;
 }
 
+// run() once with each tile set this processor has (baseline, AVX2, AVX-512), then the
+// program's choice again.
+template <class Run>
+void with_every_tile_set(Run run) {
+  for (int k = 0; k < tile_set_count(); ++k) {
+    SCOPED_TRACE(tile_set_at(k).name);
+    use_tile_set(k);
+    run();
+  }
+  use_tile_set(-1);
+}
+
 }  // namespace
 
 // The exact bits of the observed and permuted statistics on every route of the code: the
 // RDA overall test on the n x n cross-products (varespec, mite) and on the coordinates (a
 // tall random table), CCA's moving weights, the forward tests by axis, and a test of the
-// overall statistic alone. A change of the order of any sum shows here.
+// overall statistic alone, with every set of register tiles. A change of the order of any
+// sum shows here.
 TEST(permtest, statistics_keep_their_bits) {
   struct pinned {
     const char* f;         // observed F, %a
@@ -342,6 +356,8 @@ TEST(permtest, statistics_keep_their_bits) {
     std::vector<pinned> tests;
   };
   const random_pair tall = random_tables(40, 3, 3, 7, 0.2);
+  // Ten variables and 37 species: tiles of X that do not pair, panels of Y that do not fill.
+  const random_pair wide = random_tables(60, 37, 10, 8, 0.2);
   const std::vector<route> routes = {
       {"rda_vare", true, {
            {"0x1.486cb84a72ff7p+1", "0x1.07770b5675833p-1", 4221398955019183808ull, 0},
@@ -398,6 +414,34 @@ TEST(permtest, statistics_keep_their_bits) {
            {"0x1.03773b05a1bb6p+2", "0x1.3c26c7265ff3ap+1", 11599701879886575298ull, 4},
            {"0x1.2602e1e13e9fbp+1", "0x1.6dab6fdff7eb7p-1", 11992588130923951592ull, 3},
        }},
+      {"rda_wide", true, {
+           {"0x1.32688ae558fdbp+4", "0x1.afddc425f656bp-1", 4533239822294020597ull, 0},
+           {"0x1.37333103abfdp+7", "0x1.577e0c7a59c76p+2", 13094527982138687197ull, 0},
+           {"0x1.37333103abfdp+7", "0x1.577e0c7a59c76p+2", 13094527982138687197ull, 0},
+           {"0x1.0e0c8b91a69dep+4", "0x1.7db146a50fa94p+1", 17334690452385158645ull, 0},
+           {"0x1.8966ab0bf81p+3", "0x1.050ff6a87d4d9p+1", 10939341718949936438ull, 0},
+           {"0x1.7a41f1b934741p+0", "0x1.c8ede3d947abfp+0", 1916706305001150013ull, 56},
+           {"0x1.4d7be51b7ff24p+0", "0x1.aeeb76e018b8fp+0", 235414415629819655ull, 57},
+           {"0x1.368a9fccb5058p+0", "0x1.9dc2503b922ebp+0", 12045127354524120439ull, 58},
+           {"0x1.feaeb44ffe232p-1", "0x1.7143e87e40bcep+0", 3928782991223419999ull, 58},
+           {"0x1.7974f9fe180a5p-1", "0x1.467e49b2e95cep+0", 4629114601980837874ull, 59},
+           {"0x1.106effd64f6dp-1", "0x1.32c8dcee90a0bp+0", 15068676427389255832ull, 59},
+           {"0x1.e4b9b94f6244bp-2", "0x1.0f47d85c70ccbp+0", 8602018735098473970ull, 59},
+       }},
+      {"cca_wide", true, {
+           {"0x1.d466b2a2c5025p+1", "0x1.e8e54e260bf5ep-1", 5067314217552307863ull, 0},
+           {"0x1.113eb603b613bp+4", "0x1.8f1d8e23d8344p+1", 16395140796435942852ull, 0},
+           {"0x1.113eb603b613bp+4", "0x1.8f1d8e23d8344p+1", 16395140796435942852ull, 0},
+           {"0x1.819471cbc74dfp+3", "0x1.16ea43dce4e0cp+1", 7642643320714478572ull, 0},
+           {"0x1.a19c0bda81246p+0", "0x1.d026f101d7ec1p+0", 10141349701597054116ull, 52},
+           {"0x1.4d564662f96cfp+0", "0x1.7893e6b263bfp+0", 1575630129586087143ull, 59},
+           {"0x1.3da97901724b3p+0", "0x1.5fcd9e7af6c05p+0", 3776636069968233654ull, 59},
+           {"0x1.212cde97f40d2p+0", "0x1.547006fdfd87bp+0", 772721628910702854ull, 59},
+           {"0x1.96c3ceb4e73f5p-1", "0x1.35f755445dd7dp+0", 15230876622768307158ull, 59},
+           {"0x1.3bc9ef69fee16p-1", "0x1.3165a0f00e13fp+0", 17730063663751928093ull, 59},
+           {"0x1.04899fafa9a37p-1", "0x1.16c0fb51f1288p+0", 247799111340092348ull, 59},
+           {"0x1.f1156afcfda75p-3", "0x1.4a85b2a8729bbp-1", 13838770257876628754ull, 59},
+       }},
       {"cca_tall", true, {
            {"0x1.107749c8ac515p+2", "0x1.b99cea3f23a8ep+0", 10672058556341986250ull, 1},
            {"0x1.d08a773a3d6a4p+2", "0x1.1ebd2ff5deca8p+2", 13538948250565653716ull, 2},
@@ -408,28 +452,109 @@ TEST(permtest, statistics_keep_their_bits) {
            {"0x1.486cb84a72ff7p+1", "0x1.07770b5675833p-1", 4221398955019183808ull, 0},
        }},
   };
-  for (const route& rt : routes) {
-    SCOPED_TRACE(rt.name);
-    const std::string name = rt.name;
-    const analysis a = name.find("tall") != std::string::npos
-                           ? prepare(name.rfind("rda", 0) == 0 ? 1 : 2, tall.y, tall.x)
-                           : model(name.substr(0, 8));
-    permtest_options o = all_tests(3, 18, 59);
-    o.by_axis = rt.by_axis;
-    o.first = rt.by_axis;
-    const permtest_result r = permtest(a.in, a.res, o);
-    ASSERT_EQ(r.status, permtest_status::done);
-    std::string actual;
-    for (const permutation_test& t : r.tests)
-      actual += "{\"" + hex(t.f) + "\", \"" + hex(t.permuted_f[0]) + "\", " +
-                std::to_string(fingerprint(t.permuted_f)) + "ull, " +
-                std::to_string(t.greater_equal) + "},\n";
-    std::string expected;
-    for (const pinned& t : rt.tests)
-      expected += std::string("{\"") + t.f + "\", \"" + t.first + "\", " + std::to_string(t.all) +
-                  "ull, " + std::to_string(t.greater_equal) + "},\n";
-    EXPECT_EQ(actual, expected);
-  }
+  with_every_tile_set([&] {
+    for (const route& rt : routes) {
+      SCOPED_TRACE(rt.name);
+      const std::string name = rt.name;
+      const int method = name.rfind("rda", 0) == 0 ? 1 : 2;
+      const analysis a = name.find("tall") != std::string::npos   ? prepare(method, tall.y, tall.x)
+                         : name.find("wide") != std::string::npos ? prepare(method, wide.y, wide.x)
+                             : model(name.substr(0, 8));
+      // By axis; then the overall and first-axis tests alone, whose permutations take
+      // their eigenvalues in pairs: the same bits as the first two tests by axis.
+      for (const bool by_axis : {true, false}) {
+        if (by_axis != rt.by_axis && !rt.by_axis) continue;  // the overall test alone: once
+        SCOPED_TRACE(by_axis ? "by axis" : "without axes");
+        permtest_options o = all_tests(3, 18, 59);
+        o.by_axis = by_axis;
+        o.first = rt.by_axis;
+        const permtest_result r = permtest(a.in, a.res, o);
+        ASSERT_EQ(r.status, permtest_status::done);
+        std::string actual;
+        for (const permutation_test& t : r.tests)
+          actual += "{\"" + hex(t.f) + "\", \"" + hex(t.permuted_f[0]) + "\", " +
+                    std::to_string(fingerprint(t.permuted_f)) + "ull, " +
+                    std::to_string(t.greater_equal) + "},\n";
+        std::string expected;
+        for (std::size_t k = 0; k < (by_axis || !rt.by_axis ? rt.tests.size() : 2); ++k) {
+          const pinned& t = rt.tests[k];
+          expected += std::string("{\"") + t.f + "\", \"" + t.first + "\", " + std::to_string(t.all) +
+                      "ull, " + std::to_string(t.greater_equal) + "},\n";
+        }
+        EXPECT_EQ(actual, expected);
+      }
+    }
+  });
+}
+
+// The exact bits of the routes that fit a whole design for each permutation: the overall
+// test of a partial analysis (mite on two numbers after the factor Topo; varespec on ten
+// of varechem's columns after the other four, a design of several tiles) and the tests by
+// term and by margin, for RDA, for CCA with moving weights and with the weights held;
+// with every set of register tiles and on 1, 3 or 7 threads.
+TEST(permtest, partial_and_term_statistics_keep_their_bits) {
+  const fixture_table y = read_fixture("mite.csv"), x = read_fixture("partial_mite_x.csv"),
+                      z = read_fixture("partial_mite_z.csv");
+  const fixture_table spec = read_fixture("varespec.csv"), chem = read_fixture("varechem.csv");
+  const fixture_table chem_x{chem.n, 10, {}, {chem.v.begin(), chem.v.begin() + 10L * chem.n}};
+  const fixture_table chem_z{chem.n, chem.cols - 10, {}, {chem.v.begin() + 10L * chem.n, chem.v.end()}};
+  struct route {
+    const char* name;
+    int method;
+    bool partial, margin, fixed;
+    const char* expected;  // one line per test: F, permuted F of permutation 1 (%a), fingerprint, count
+  };
+  const route routes[] = {
+      {"rda_partial_vare", 1, true, false, false,
+         "0x1.0a70447634c63p+1 0x1.4d0cb8ef4975p-1 3085944187685185773 1\n"},
+      {"cca_partial_vare", 2, true, false, false,
+         "0x1.425fb6190d6e4p+0 0x1.87186412f7627p-1 7475646963924533668 7\n"},
+      {"rda_partial", 1, true, false, false,
+         "0x1.0a217676361e3p+3 0x1.ffb12f668295bp-1 6733088406739396356 2\n"},
+      {"cca_partial", 2, true, false, false,
+         "0x1.63a19ccc8f73cp+3 0x1.c80c5b33ab961p+0 353105737413073995 0\n"},
+      {"cca_partial_fixed", 2, true, false, true,
+         "0x1.63a19ccc8f73cp+3 0x1.319afcea5b4d6p+0 7245053723466675571 0\n"},
+      {"rda_term", 1, false, false, false,
+         "0x1.a4f390058c387p+1 0x1.7e5b1e7ef3cfap-1 10300337644508798443 6\n"
+         "0x1.ea45522c88aadp+3 0x1.5274ca30b0193p-2 11557813663123438775 0\n"},
+      {"cca_margin", 2, false, true, false,
+         "0x1.203874a174e5ep+2 0x1.04e3f7f1f1711p+0 6723974848875190138 4\n"
+         "0x1.4ba17b4f775b2p+4 0x1.b7ffd44ff0ep-1 7297513224708082111 0\n"},
+      {"cca_term_fixed", 2, false, false, true,
+         "0x1.5fa9e94b27aedp+2 0x1.2cb9eac4e3186p+0 166737515547663102 0\n"
+         "0x1.4ba17b4f775b2p+4 0x1.606c3fa0e3757p-1 11354627146061747423 0\n"},
+  };
+  with_every_tile_set([&] {
+    for (const route& rt : routes) {
+      SCOPED_TRACE(rt.name);
+      const bool vare = std::string(rt.name).find("vare") != std::string::npos;
+      analysis a = !rt.partial ? model(rt.method == 1 ? "rda_mite" : "cca_mite")
+                   : vare      ? prepare(rt.method, spec, chem_x)
+                               : prepare(rt.method, y, x);
+      if (rt.partial) {
+        const fixture_table& c = vare ? chem_z : z;
+        a.in.z = c.v.data(), a.in.ldz = c.n, a.in.c = c.cols;
+        a.res = ordinate(a.in);
+      }
+      for (const int threads : {1, 3, 7}) {
+        SCOPED_TRACE(threads);
+        permtest_options o = all_tests(threads, 18, 59);
+        o.first = o.by_axis = false;
+        o.overall = rt.partial;
+        o.by_term = !rt.partial;
+        o.margin = rt.margin;
+        o.fixed_weights = rt.fixed;
+        const permtest_result r = permtest(a.in, a.res, o);
+        ASSERT_EQ(r.status, permtest_status::done);
+        std::string actual;
+        for (const permutation_test& t : rt.partial ? r.tests : r.term_tests)
+          actual += hex(t.f) + " " + hex(t.permuted_f[0]) + " " + std::to_string(fingerprint(t.permuted_f)) + " " +
+                    std::to_string(t.greater_equal) + "\n";
+        EXPECT_EQ(actual, rt.expected);
+      }
+    }
+  });
 }
 
 // Ties count as greater or equal: on 4 sites in two groups of X, every permutation within

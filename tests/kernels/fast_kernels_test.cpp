@@ -247,6 +247,31 @@ void check_eigen(const matrix& c, const std::string& what) {
     EXPECT_SAME_BITS(wd, gd, ld, k.name << " tqli eigenvalues, " << what);
     EXPECT_SAME_BITS(we, ge, ld, k.name << " tqli e, " << what);
   }
+  // The eigenvalues alone, of every set and the plain loops: tred2's d and e and tqli's
+  // eigenvalues, the same bits.
+  std::vector<kernel_set> sets = kernel_sets();
+  sets.push_back(plain_kernel_set());
+  for (const kernel_set& k : sets) {
+    matrix got = c;
+    std::vector<double> gd(ld, 3.5), ge(ld, 3.5);
+    k.tred2_values(got.data(), n, ld, gd.data(), ge.data());
+    EXPECT_SAME_BITS(want_d, gd, ld, k.name << " tred2_values d, " << what);
+    EXPECT_SAME_BITS(want_e, ge, ld, k.name << " tred2_values e, " << what);
+    EXPECT_TRUE(k.tqli_values_try(gd.data(), ge.data(), n));
+    EXPECT_SAME_BITS(wd, gd, ld, k.name << " tqli_values_try eigenvalues, " << what);
+  }
+  // Two problems at once, this one and another (its off-diagonal halved): each with the
+  // bits it has alone.
+  std::vector<double> d1 = want_d, e1 = want_e, d2 = want_d, e2 = want_e;
+  for (double& x : e2) x = 0.5 * x;
+  std::vector<double> alone_d = d2, alone_e = e2;
+  const bool alone = plain::tqli_values_try(alone_d.data(), alone_e.data(), n);
+  bool ok1 = false, ok2 = false;
+  tqli_values_two(d1.data(), e1.data(), d2.data(), e2.data(), n, ok1, ok2);
+  EXPECT_TRUE(ok1);
+  EXPECT_EQ(ok2, alone);
+  EXPECT_SAME_BITS(wd, d1, ld, "tqli_values_two, first, " << what);
+  EXPECT_SAME_BITS(alone_d, d2, ld, "tqli_values_two, second, " << what);
 }
 
 TEST(fast_kernels, tred2_and_tqli_match_the_plain_loops) {
