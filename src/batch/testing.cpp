@@ -37,9 +37,13 @@ void run_tests(batch_run& run, const ordination_input& in) {
   // test of the first axis, or with --by axis the forward tests of every axis (their first
   // is the test of the first axis); or with --by term or margin one test of each term.
   // --by overall, and a partial analysis without --by term or margin, have the overall test alone.
+  // A CCA's overall and first-axis tests share one pass, each permutation's weighted
+  // product made once for both (an RDA's overall test has a cheaper route of its own).
   const bool axes = !o.by_overall && o.by_terms == 0 && run.conditions.empty();
+  const bool first = axes && !o.by_axis;
+  const bool first_in_overall = first && o.method == ordination_method::cca;
   const bool terms = o.by_terms > 0;
-  const int passes = 1 + (axes || terms ? 1 : 0);
+  const int passes = 1 + ((axes && !first_in_overall) || terms ? 1 : 0);
   const long total = static_cast<long>(std::max(0, o.permutations)) * passes;
   progress_bar bar(!o.quiet && ::isatty(2) == 1);
   const auto start = std::chrono::steady_clock::now();
@@ -53,7 +57,7 @@ void run_tests(batch_run& run, const ordination_input& in) {
   for (int pass = 0; pass < passes; ++pass) {
     permtest_options each = t;
     each.overall = pass == 0;
-    each.first = pass == 1 && axes && !o.by_axis;
+    each.first = first && (first_in_overall ? pass == 0 : pass == 1);
     each.by_axis = pass == 1 && axes && o.by_axis;
     each.by_term = pass == 1 && terms;
     each.margin = each.by_term && o.by_terms == 2;
