@@ -280,6 +280,33 @@ TEST(batch_selection, the_analysis_is_that_of_a_run_given_only_the_terms_selecte
   }
 }
 
+// X given twice (a copy of each column, renamed): more columns than sites, the copies
+// adding nothing to any model, so the selection is that of X once.
+TEST(batch_selection, copies_of_the_terms_change_nothing_even_beyond_the_sites) {
+  std::string twice;
+  for (const auto& row : csv_cells(read_file(fixture("dune_env_select.csv")))) {
+    const bool header = twice.empty();
+    std::string line = "\"" + row[0] + "\"";
+    for (int copy = 0; copy < 2; ++copy)
+      for (std::size_t j = 1; j < row.size(); ++j)
+        line += j == 5 && !header ? "," + row[j]  // A1, a number; the factors' levels quoted
+                                  : ",\"" + row[j] + (header && copy ? "Copy" : "") + "\"";
+    twice += line + "\n";
+  }
+  std::string first;
+  for (const char* x : {"once.csv", "twice.csv"}) {
+    const batch_result r = run_batch(std::string("selection_copies_") + x,
+                                     {"--y", fixture("dune.csv"), "--x", x, "--permutations", "99", "--select",
+                                      "forward", "--out", "out"},
+                                     {{"once.csv", read_file(fixture("dune_env_select.csv"))}, {"twice.csv", twice}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string text = read_file(r.dir + "/out/selection.csv") + read_file(r.dir + "/out/biplot.csv");
+    if (first.empty()) first = text;
+    else EXPECT_EQ(text, first);
+  }
+  EXPECT_NE(first.find("Management,3,"), std::string::npos) << first;
+}
+
 // CCA: every adjusted R2 from permutations, here in vegan's form (--cca-weights fixed).
 // ordiR2step draws its own, so the fixture holds four of its runs (make_cca_selection_fixtures.R):
 // the steps all four took must be ours, with R2 and F to 1e-10, the adjusted R2 within
