@@ -228,22 +228,10 @@ void say_factors(const batch_run& run) {
   }
 }
 
-// The sites' weights of the aliasing checks: CCA weighs the sites by their share of the
-// table's total; empty otherwise.
-std::vector<double> site_weights(const batch_run& run, const std::vector<double>& y) {
-  const std::size_t n = static_cast<std::size_t>(run.n), p = static_cast<std::size_t>(run.p);
-  std::vector<double> weights;
-  if (run.options.method == ordination_method::cca && run.n > 0) {
-    weights.assign(n, 0.0);
-    for (std::size_t j = 0; j < p; ++j)
-      for (std::size_t i = 0; i < n; ++i) weights[i] += y[j * n + i];
-  }
-  return weights;
-}
-
-// The covariables and variables given to the engine: those constant or collinear with
-// the ones before them left out. With covariables, those kept first and X after them,
-// so that a variable of X that is a combination of covariables is left out.
+// The covariables and variables given to the engine: the covariables constant or
+// collinear with the ones before them left out; then, of X, those constant or a
+// combination of the covariables and the columns before them. With --select forward,
+// only the constant ones: each model of the selection judges the others itself.
 void keep_independent(batch_run& run, const coded_model& model, const coded_model& covariables,
                       const std::vector<double>& weights, std::vector<double>& x) {
   const std::size_t n = static_cast<std::size_t>(run.n);
@@ -260,18 +248,14 @@ void keep_independent(batch_run& run, const coded_model& model, const coded_mode
     for (int k : az.aliased) names += (names.empty() ? "" : ", ") + covariables.names[static_cast<std::size_t>(k)];
     warn(say(msg::conditions_left_out, lang, {names}));
   }
-  const int c = static_cast<int>(run.conditions.size());
   alias_result a;
-  if (c == 0) {
-    a = find_aliased(run.n, m, model.x.data(), run.n, w);
+  if (run.options.select_forward) {
+    for (int k = 0; k < m; ++k) {
+      const alias_result one = find_aliased(run.n, 1, model.x.data() + static_cast<std::size_t>(k) * n, run.n, w);
+      (one.kept.empty() ? a.aliased : a.kept).push_back(k);
+    }
   } else {
-    std::vector<double> both = run.z;
-    both.insert(both.end(), model.x.begin(), model.x.end());
-    const alias_result zx = find_aliased(run.n, c + m, both.data(), run.n, w);
-    for (int k : zx.kept)
-      if (k >= c) a.kept.push_back(k - c);
-    for (int k : zx.aliased)
-      if (k >= c) a.aliased.push_back(k - c);
+    a = independent_columns(run, m, model.x.data(), weights);
   }
   run.engine_columns = a.kept;
   run.m = static_cast<int>(a.kept.size());
@@ -290,6 +274,32 @@ void keep_independent(batch_run& run, const coded_model& model, const coded_mode
 
 }  // namespace
 
+std::vector<double> aliasing_weights(const batch_run& run, const double* y) {
+  const std::size_t n = static_cast<std::size_t>(run.n), p = static_cast<std::size_t>(run.p);
+  std::vector<double> weights;
+  if (run.options.method == ordination_method::cca && run.n > 0) {
+    weights.assign(n, 0.0);
+    for (std::size_t j = 0; j < p; ++j)
+      for (std::size_t i = 0; i < n; ++i) weights[i] += y[j * n + i];
+  }
+  return weights;
+}
+
+alias_result independent_columns(const batch_run& run, int m, const double* x, const std::vector<double>& weights) {
+  const double* w = weights.empty() ? nullptr : weights.data();
+  const int c = static_cast<int>(run.conditions.size());
+  if (c == 0) return find_aliased(run.n, m, x, run.n, w);
+  std::vector<double> both = run.z;
+  both.insert(both.end(), x, x + static_cast<std::size_t>(m) * static_cast<std::size_t>(run.n));
+  const alias_result zx = find_aliased(run.n, c + m, both.data(), run.n, w);
+  alias_result a;
+  for (int k : zx.kept)
+    if (k >= c) a.kept.push_back(k - c);
+  for (int k : zx.aliased)
+    if (k >= c) a.aliased.push_back(k - c);
+  return a;
+}
+
 void load_tables(batch_run& run, std::vector<double>& y, std::vector<double>& x) {
   read_tables tables = read_and_match(run.options);
   std::vector<int> xrows, zrows;
@@ -300,7 +310,7 @@ void load_tables(batch_run& run, std::vector<double>& y, std::vector<double>& x)
   run.factors = model.factors;
   say_factors(run);
   transform_table(run, y);
-  keep_independent(run, model, covariables, site_weights(run, y), x);
+  keep_independent(run, model, covariables, aliasing_weights(run, y.data()), x);
 }
 
 void load_data_file(batch_run& run, std::vector<double>& y, std::vector<double>& x) {

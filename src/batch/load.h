@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/alias.h"
 #include "batch/run.h"
 #include "input/csv.h"
 
@@ -20,9 +21,17 @@ void transform_table(const batch_run& run, std::vector<double>& y);
 
 // The CSV tables into the run: the rows of X matched to Y's, the sites with a missing
 // value left out (--na omit), X coded as a model matrix, Y transformed, and the
-// variables that are constant or collinear with the ones before them left out. y and x
-// are what the engine analyses.
+// variables that are constant or collinear with the ones before them left out (with
+// --select forward, only the constant ones). y and x are what the engine analyses.
 void load_tables(batch_run& run, std::vector<double>& y, std::vector<double>& x);
+
+// The sites' weights of the aliasing checks: for CCA the sums of the rows of y (run.n x
+// run.p, as the engine has it); empty otherwise.
+std::vector<double> aliasing_weights(const batch_run& run, const double* y);
+
+// Of the m columns of x (run.n x m), those kept (indices 0..m-1): the ones neither
+// constant nor a combination of the covariables (run.z) and the columns before them.
+alias_result independent_columns(const batch_run& run, int m, const double* x, const std::vector<double>& weights);
 
 // The console's data file into the run: the sites, species and variables have numbers
 // for names; Y transformed.

@@ -98,7 +98,8 @@ void check_counts(const batch_run& run) {
   if (run.n < 2) fail(status_stopped, say(msg::too_few_sites, lang));
   if (run.p < 1) fail(status_stopped, say(msg::no_species, lang));
   if (run.m < 0) fail(status_stopped, say(msg::negative_variables, lang, {std::to_string(run.m)}));
-  if (run.m > run.n) fail(status_stopped, say(msg::more_variables_than_sites, lang));
+  // A selection's columns are judged collinear model by model, none ever more than n - 1.
+  if (run.m > run.n && !o.select_forward) fail(status_stopped, say(msg::more_variables_than_sites, lang));
 }
 
 ordination_input engine_input(const batch_run& run, const std::vector<double>& y, const std::vector<double>& x) {

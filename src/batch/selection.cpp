@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "analysis/alias.h"
+#include "batch/load.h"
 #include "batch/messages.h"
 
 namespace {
@@ -23,6 +25,7 @@ struct fit {
   bool ok = false;
   bool cancelled = false;  // a permutation adjustment was interrupted
   int q = 0;  // columns kept
+  std::vector<int> columns;  // those columns
   double r2 = 0, r2_adjusted = 0;
   double z_r2 = 0;  // the R2 of the covariables alone
 };
@@ -42,17 +45,35 @@ std::vector<double> with_covariables(const ordination_input& base, const std::ve
   return out;
 }
 
+// The columns of cols that are neither a combination of the covariables of base nor of
+// the columns before them (weights: the sites' weights of the aliasing, or empty).
+std::vector<int> independent_of(const ordination_input& base, const std::vector<int>& cols,
+                                const std::vector<double>& weights) {
+  const std::vector<double> zx = with_covariables(base, cols);
+  const int c = base.c > 0 ? base.c : 0;
+  const alias_result a = find_aliased(base.n, c + static_cast<int>(cols.size()), zx.data(), base.n,
+                                      weights.empty() ? nullptr : weights.data());
+  std::vector<int> kept;
+  for (int k : a.kept)
+    if (k >= c) kept.push_back(cols[static_cast<std::size_t>(k - c)]);
+  return kept;
+}
+
 // R2 of the analysis of Y on the columns, with the covariables of base when it has them,
-// and its adjustment. RDA (perm null): Ezekiel's, or for a partial RDA Ezekiel's of the
-// columns and the covariables together less Ezekiel's of the covariables alone. CCA:
-// the permutation adjustment at perm's seed of the columns, or of the covariables and the
-// columns together less z_adjusted, that of the covariables alone at the same seed.
-fit r_squared(const ordination_input& base, const std::vector<int>& cols, const permtest_options* perm = nullptr,
-              double z_adjusted = 0) {
+// and its adjustment; the columns that are combinations of the covariables and of those
+// before them left out of that model. RDA (perm null): Ezekiel's, or for a partial RDA
+// Ezekiel's of the columns and the covariables together less Ezekiel's of the covariables
+// alone. CCA: the permutation adjustment at perm's seed of the columns, or of the
+// covariables and the columns together less z_adjusted, that of the covariables alone at
+// the same seed.
+fit r_squared(const ordination_input& base, const std::vector<int>& cols, const std::vector<double>& weights,
+              const permtest_options* perm = nullptr, double z_adjusted = 0) {
   fit out;
-  const std::vector<double> x = columns_of(base, cols);
+  out.columns = independent_of(base, cols, weights);
+  const std::vector<int>& kept = out.columns;
+  const std::vector<double> x = columns_of(base, kept);
   ordination_input in = base;
-  in.m = static_cast<int>(cols.size());
+  in.m = static_cast<int>(kept.size());
   in.x = x.data(), in.ldx = base.n;
   in.compute = analyses_wanted::canonical;
   const ordination_result r = ordinate(in);
@@ -69,7 +90,7 @@ fit r_squared(const ordination_input& base, const std::vector<int>& cols, const 
   else if (perm)
     out.r2_adjusted = c == 0 ? model_permuted_adjusted(out.r2, base, x, *perm, &out.cancelled)
                              : model_permuted_adjusted((r.conditional + sum) / r.total, base,
-                                                   with_covariables(base, cols), *perm, &out.cancelled) -
+                                                   with_covariables(base, kept), *perm, &out.cancelled) -
                                    z_adjusted;
   else if (c == 0) out.r2_adjusted = ezekiel(out.r2, base.n, out.q);
   else out.r2_adjusted = ezekiel((r.conditional + sum) / r.total, base.n, out.q + c) -
@@ -116,12 +137,15 @@ selection_result select_forward(const batch_run& run, const ordination_input& ba
     o.seed = seed;
     return o;
   };
+  // Every model judges the collinearity of its own columns, in the order given: the
+  // covariables, the terms selected, the candidate (the full model: the table's order).
+  const std::vector<double> weights = aliasing_weights(run, base.y);
   bool cancelled = false;
-  fit full = r_squared(base, all);
+  fit full = r_squared(base, all, weights);
   const double z_r2 = full.z_r2;
   if (cca) {
     const permtest_options o = drawn_at(tests.seed);
-    full = r_squared(base, all, &o, covariables_adjusted(z_r2, base, o, cancelled));
+    full = r_squared(base, all, weights, &o, covariables_adjusted(z_r2, base, o, cancelled));
   }
   if (cancelled || full.cancelled) {
     s.stop = selection_stop::cancelled;
@@ -132,30 +156,31 @@ selection_result select_forward(const batch_run& run, const ordination_input& ba
   const double slack = 1e-10 * std::max(1.0, std::fabs(full.r2_adjusted));
 
   std::vector<bool> taken(terms.size(), false);
-  std::vector<int> selected;  // columns, in the order of selection
+  std::vector<int> selected;  // columns kept in the model, in the order of selection
   fit current;                // the empty model: R2 0, adjusted 0
   for (std::size_t step = 1;; ++step) {
     const permtest_options drawn = drawn_at(tests.seed + (step - 1));
     const double z_adjusted = cca ? covariables_adjusted(z_r2, base, drawn, cancelled) : 0;
     int best = -1;
     fit best_fit;
-    std::vector<int> best_cols;
     for (std::size_t t = 0; t < terms.size() && !cancelled; ++t) {
       if (taken[t]) continue;
       std::vector<int> cols = selected;
       cols.insert(cols.end(), term_columns[t].begin(), term_columns[t].end());
-      const fit f = r_squared(base, cols, cca ? &drawn : nullptr, z_adjusted);
+      const fit f = r_squared(base, cols, weights, cca ? &drawn : nullptr, z_adjusted);
       cancelled = cancelled || f.cancelled;
       if (!f.ok || f.q <= current.q) continue;  // no column of its own, or no residual left
-      if (best < 0 || f.r2_adjusted > best_fit.r2_adjusted) best = static_cast<int>(t), best_fit = f, best_cols = cols;
+      if (best < 0 || f.r2_adjusted > best_fit.r2_adjusted) best = static_cast<int>(t), best_fit = f;
     }
     if (cancelled) {
       s.stop = selection_stop::cancelled;
       break;
     }
     if (best < 0) {
-      s.stop = std::find(taken.begin(), taken.end(), false) == taken.end() ? selection_stop::all_terms
-                                                                          : selection_stop::no_gain;
+      // Every term added, or those left add no column to the model.
+      s.stop = std::find(taken.begin(), taken.end(), false) == taken.end() || current.q == full.q
+                   ? selection_stop::all_terms
+                   : selection_stop::no_gain;
       break;
     }
     if (!(best_fit.r2_adjusted > current.r2_adjusted)) {
@@ -168,19 +193,23 @@ selection_result select_forward(const batch_run& run, const ordination_input& ba
     st.r2 = best_fit.r2, st.r2_adjusted = best_fit.r2_adjusted;
     st.seed = tests.seed + (step - 1);
     st.f = st.p = std::nan("");  // not tested yet
-    // The model of every term is the full model (CCA's two adjustments of it differ by
-    // their permutations).
-    const bool completes = best_cols.size() == all.size();
+    // A model of the full model's rank is the full model (CCA's two adjustments of it
+    // differ by their permutations).
+    const bool completes = best_fit.q == full.q;
     if (!completes && best_fit.r2_adjusted > full.r2_adjusted + slack) {
       s.stop = selection_stop::r2_above, s.stop_step = st, s.has_stop_step = true;
       break;
     }
-    // The term's test: the partial RDA (CCA) of Y on the term, the covariables and the
-    // terms selected as its covariables.
+    // The term's test: the partial RDA (CCA) of Y on the term's columns kept in its model,
+    // the covariables and the terms selected as its covariables.
+    const std::vector<int>& term = term_columns[static_cast<std::size_t>(best)];
+    std::vector<int> own;
+    for (int k : best_fit.columns)
+      if (std::find(term.begin(), term.end(), k) != term.end()) own.push_back(k);
     const std::vector<double> z = with_covariables(base, selected);
-    const std::vector<double> x = columns_of(base, term_columns[static_cast<std::size_t>(best)]);
+    const std::vector<double> x = columns_of(base, own);
     ordination_input in = base;
-    in.m = static_cast<int>(term_columns[static_cast<std::size_t>(best)].size());
+    in.m = static_cast<int>(own.size());
     in.x = x.data(), in.ldx = base.n;
     in.c = static_cast<int>(z.size()) / base.n;
     in.z = in.c > 0 ? z.data() : nullptr, in.ldz = base.n;
@@ -204,10 +233,10 @@ selection_result select_forward(const batch_run& run, const ordination_input& ba
     }
     s.steps.push_back(st);
     taken[static_cast<std::size_t>(best)] = true;
-    selected = best_cols;
+    selected = best_fit.columns;
     current = best_fit;
+    s.columns.insert(s.columns.end(), term.begin(), term.end());
   }
-  s.columns = selected;
   std::sort(s.columns.begin(), s.columns.end());
   return s;
 }

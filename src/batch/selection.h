@@ -10,6 +10,10 @@
 //     with RSS and q those of the model with the term;
 // otherwise the selection stops. A factor is one term (its dummies together). The test of
 // step k uses the seed + k - 1, so a selection repeats bit for bit.
+// Collinearity is judged in each model: a candidate's columns that are combinations of
+// the covariables, the terms already selected and its own earlier columns are left out of
+// that model and its test, and its df counts those kept; a term thus enters whole, whatever
+// the other terms of X (the full model's columns are judged in the table's order).
 // With covariables (the input's z), they stay in every model: each test has them besides
 // the terms selected as its covariables (q of F counts them), and every R2 is that of the
 // partial model, as vegan's ordiR2step from Y ~ 1 + Condition(Z) gives it: the terms'
@@ -32,7 +36,7 @@
 
 struct selection_step {
   int term = -1;          // term number (term_numbers)
-  int df = 0;             // the term's columns kept after those selected before it
+  int df = 0;             // the term's columns kept after the covariables and the terms before it
   double r2 = 0, r2_adjusted = 0;  // of the model with the terms selected so far
   double f = 0, p = 0;    // the term's test after the terms before it
   int permutations = 0;
@@ -54,7 +58,9 @@ struct selection_result {
   selection_step stop_step;           // the candidate refused, when there is one
   bool has_stop_step = false;
   double full_r2 = 0, full_r2_adjusted = 0;  // all the terms of X
-  std::vector<int> columns;  // the engine's columns (0..m-1) of the terms selected, increasing
+  // The engine's columns (0..m-1) of the terms selected, every one, increasing: the
+  // analysis then leaves out those collinear in the table's order.
+  std::vector<int> columns;
 };
 
 // y (n x p, transformed), x (n x run.m, the engine's columns) and z as given to the

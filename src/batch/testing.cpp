@@ -11,6 +11,7 @@
 #include <system_error>
 #include <thread>
 
+#include "batch/load.h"
 #include "batch/messages.h"
 #include "batch/outfiles.h"
 #include "batch/progress.h"
@@ -109,13 +110,29 @@ void select_terms(batch_run& run, ordination_input& in, std::vector<double>& x, 
   if (interrupted.load() || s.stop == selection_stop::cancelled) fail(status_signal, say(msg::tests_interrupted, lang));
   if (!o.quiet)
     for (const std::string& line : selection_lines(run, s, o.alpha, lang)) say_out(line);
+  // The terms selected, their columns collinear in the table's order left out as a run
+  // given only them leaves them out.
+  std::vector<double> chosen;
+  for (int k : s.columns)
+    chosen.insert(chosen.end(), x.begin() + static_cast<std::ptrdiff_t>(k) * run.n,
+                  x.begin() + static_cast<std::ptrdiff_t>(k + 1) * run.n);
+  const alias_result a = independent_columns(run, static_cast<int>(s.columns.size()), chosen.data(),
+                                             aliasing_weights(run, in.y));
   std::vector<double> kept;
   std::vector<int> columns;
-  for (int k : s.columns) {
-    kept.insert(kept.end(), x.begin() + static_cast<std::ptrdiff_t>(k) * run.n,
-                x.begin() + static_cast<std::ptrdiff_t>(k + 1) * run.n);
-    columns.push_back(run.engine_columns[static_cast<std::size_t>(k)]);
+  for (int k : a.kept) {
+    kept.insert(kept.end(), chosen.begin() + static_cast<std::ptrdiff_t>(k) * run.n,
+                chosen.begin() + static_cast<std::ptrdiff_t>(k + 1) * run.n);
+    columns.push_back(run.engine_columns[static_cast<std::size_t>(s.columns[static_cast<std::size_t>(k)])]);
   }
+  std::string names;
+  for (int k : a.aliased) {
+    const int v = run.engine_columns[static_cast<std::size_t>(s.columns[static_cast<std::size_t>(k)])];
+    run.left_out.push_back(v);
+    names += (names.empty() ? "" : ", ") + run.variables[static_cast<std::size_t>(v)];
+  }
+  if (!names.empty()) warn(say(msg::aliased, lang, {names}));
+  std::sort(run.left_out.begin(), run.left_out.end());
   x = std::move(kept);
   run.engine_columns = std::move(columns);
   run.m = static_cast<int>(run.engine_columns.size());

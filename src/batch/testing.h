@@ -16,7 +16,8 @@
 void run_tests(batch_run& run, const ordination_input& in);
 
 // --select forward: the terms selected (said on the screen), then X narrowed to their
-// columns for the analysis and its tests; none selected, an unconstrained analysis.
+// columns for the analysis and its tests, those collinear in the table's order left out;
+// none selected, an unconstrained analysis.
 void select_terms(batch_run& run, ordination_input& in, std::vector<double>& x, selection_result& s);
 
 // One line per test: F to five digits, p to the digits that N + 1 permutations give it.

@@ -5,7 +5,9 @@
 // steps whose p depend on testing each term under the reduced model (permuting the rows
 // of the data instead gives PCNM6 p = 0.07 where vegan has 0.02). The same with covariables
 // (--condition, --z), against ordiR2step from Y ~ 1 + Condition(Z)
-// (make_partial_selection_fixtures.R). Then the options it refuses, and the bits it repeats.
+// (make_partial_selection_fixtures.R). A term collinear with another one enters whole
+// (make_alias_selection_fixtures.R), and the analysis is that of the terms selected. Then
+// the options it refuses, and the bits it repeats.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -76,6 +78,23 @@ const selection_case partial_cases[] = {
      {"--z", "partial_mite_z.csv"}},
 };
 
+// A term collinear with another term of X enters every model whole when that other term
+// is not in it (make_alias_selection_fixtures.R): Manure's level 0 is Management's NM.
+// With Manure first in the table, Management has its 3 df at step 1, as in ordiR2step
+// (aliased once in the table's order, it would have 2, and Manure would be chosen); with
+// Manure last, it is the candidate refused after Moisture with its 4 df.
+const selection_case alias_cases[] = {
+    {"dune_manure_first", "dune.csv", "dune_env_manure_first.csv", "none",
+     "selection stopped: with Manure, the adjusted R2 0.277952 would exceed the full model's 0.257868", "r2_above",
+     {"ManagementHF", "ManagementNM", "ManagementSF"}},
+    {"dune_manure_first_hellinger", "dune.csv", "dune_env_manure_first.csv", "hellinger",
+     "selection stopped: with A1, the adjusted R2 0.221801 would exceed the full model's 0.204173", "r2_above",
+     {"ManagementHF", "ManagementNM", "ManagementSF"}},
+    {"dune_select_hellinger", "dune.csv", "dune_env_select.csv", "hellinger",
+     "selection stopped: with Manure, the adjusted R2 0.350822 would exceed the full model's 0.297085", "r2_above",
+     {"Moisture2", "Moisture4", "Moisture5"}},
+};
+
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> out;
   std::size_t from = 0;
@@ -88,11 +107,14 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 namespace {
 
-// The selection of each case, through the program, against the fixture's steps and full models.
+// The selection of each case, through the program, against the fixture's steps and full
+// models, and when refused_file is given, the candidate refused (term, df, adjusted R2).
 template <std::size_t N>
-void expect_vegan_selections(const selection_case (&cases)[N], const char* steps_file, const char* full_file) {
+void expect_vegan_selections(const selection_case (&cases)[N], const char* steps_file, const char* full_file,
+                             const char* refused_file = nullptr) {
   const cells steps = csv_cells(read_file(fixture(steps_file)));
   const cells full = csv_cells(read_file(fixture(full_file)));
+  const cells refused = refused_file ? csv_cells(read_file(fixture(refused_file))) : cells{};
   const int n_perm = 999;
   for (const selection_case& c : cases) {
     SCOPED_TRACE(c.model);
@@ -148,6 +170,13 @@ void expect_vegan_selections(const selection_case (&cases)[N], const char* steps
         EXPECT_NEAR(selection["full_r_squared"].get<double>(), number(row[1]), 1e-10);
         EXPECT_NEAR(selection["full_adjusted_r_squared"].get<double>(), number(row[2]), 1e-10);
       }
+    for (const auto& row : refused)
+      if (row[0] == c.model) {
+        ASSERT_FALSE(selection["refused"].is_null());
+        EXPECT_EQ(selection["refused"]["term"], row[1]);
+        EXPECT_NEAR(selection["refused"]["adjusted_r_squared"].get<double>(), number(row[2]), 1e-10);
+        EXPECT_EQ(selection["refused"]["df"].get<int>(), number(row[3]));
+      }
     if (vegan.empty()) {
       // None selected: the unconstrained analysis, nothing to test.
       EXPECT_FALSE(summary.contains("r_squared"));
@@ -182,6 +211,100 @@ TEST(batch_selection, with_covariables_equals_vegan_ordiR2step_from_a_partial_mo
   const double total = summary["total_variance"].get<double>(), conditional = summary["conditional_variance"];
   EXPECT_GT(conditional, 0);
   EXPECT_NEAR(summary["analyses"]["unconstrained"]["eigenvalue_sum"].get<double>(), total - conditional, 1e-10 * total);
+}
+
+TEST(batch_selection, a_term_enters_whole_unless_the_model_already_spans_part_of_it) {
+  expect_vegan_selections(alias_cases, "selection_alias_steps.csv", "selection_alias_full.csv",
+                          "selection_alias_refused.csv");
+}
+
+// The analysis after a selection is that of a run given only the terms selected: every
+// output the same bits but for the tests' seconds and the selection's own. With both of
+// Manure and Management selected (Management first, Manure then with 3 df), the table's
+// order decides which dummy the analysis leaves out (ManagementNM), as it does for a run
+// without --select. When X has terms not selected, the centroids of their factors are
+// still given (centroids.csv, biplot.svg) and summary.json still lists every variable.
+TEST(batch_selection, the_analysis_is_that_of_a_run_given_only_the_terms_selected) {
+  // dune_env_manure_first.csv's first three columns (row names, Manure, Management), and
+  // dune_env_select.csv's Moisture.
+  std::string both, moisture;
+  for (const std::string& line : lines_of(read_file(fixture("dune_env_manure_first.csv"))))
+    both += line.substr(0, line.find(',', line.find(',', line.find(',') + 1) + 1)) + "\n";
+  for (const auto& row : csv_cells(read_file(fixture("dune_env_select.csv"))))
+    moisture += "\"" + row[0] + "\",\"" + row[2] + "\"\n";
+  const struct {
+    const char* tag;
+    std::vector<std::string> args;  // besides --y, --x and the options of the selection
+    std::string selected;           // the X table of the run without --select
+    std::vector<std::string> more;  // its options
+    std::vector<std::string> same;  // the outputs to compare
+    const char* steps;              // selection.csv's terms, in order
+  } cases[] = {
+      {"both", {"--x", "x.csv", "--permutations", "99", "--alpha", "1"}, both, {},
+       {"eigenvalues.csv", "sites.csv", "species.csv", "biplot.csv", "centroids.csv", "biplot.svg",
+        "eigenvalues.svg", "tests.svg", "tests.csv", "summary.json"},
+       "Management,Manure"},
+      {"moisture", {"--x", fixture("dune_env_select.csv"), "--permutations", "999", "--transform", "hellinger"},
+       moisture, {"--factor", "Moisture", "--transform", "hellinger"},
+       {"eigenvalues.csv", "sites.csv", "species.csv", "biplot.csv", "eigenvalues.svg", "tests.svg", "tests.csv"},
+       "Moisture"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tag);
+    std::vector<std::string> args = {"--y", fixture("dune.csv"), "--select", "forward", "--out", "out"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const batch_result s = run_batch(std::string("selection_as_given_") + c.tag, args, {{"x.csv", both}});
+    ASSERT_EQ(s.status, 0) << s.err;
+    std::string terms;
+    for (const auto& row : csv_cells(read_file(s.dir + "/out/selection.csv")))
+      if (row[0] != "step") terms += (terms.empty() ? "" : ",") + row[1];
+    EXPECT_EQ(terms, c.steps);
+    std::vector<std::string> given = {"--y", fixture("dune.csv"), "--x", "x.csv", "--permutations",
+                                      c.tag == std::string("both") ? "99" : "999", "--out", "out"};
+    given.insert(given.end(), c.more.begin(), c.more.end());
+    const batch_result g = run_batch(std::string("selection_as_given_") + c.tag + "_without", given,
+                                     {{"x.csv", c.selected}});
+    ASSERT_EQ(g.status, 0) << g.err;
+    for (const std::string& file : c.same) {
+      SCOPED_TRACE(file);
+      std::string ours = read_file(s.dir + "/out/" + file), theirs = read_file(g.dir + "/out/" + file);
+      if (file == "tests.csv") ours = without_seconds(ours), theirs = without_seconds(theirs);
+      if (file == "summary.json") {
+        auto a = nlohmann::json::parse(summary_without_seconds(ours));
+        ASSERT_TRUE(a.contains("selection"));
+        a.erase("selection");
+        ours = a.dump(1), theirs = nlohmann::json::parse(summary_without_seconds(theirs)).dump(1);
+      }
+      EXPECT_EQ(ours, theirs);
+    }
+  }
+}
+
+// X given twice (a copy of each column, renamed): more columns than sites, the copies
+// adding nothing to any model, so the selection is that of X once.
+TEST(batch_selection, copies_of_the_terms_change_nothing_even_beyond_the_sites) {
+  std::string twice;
+  for (const auto& row : csv_cells(read_file(fixture("dune_env_select.csv")))) {
+    const bool header = twice.empty();
+    std::string line = "\"" + row[0] + "\"";
+    for (int copy = 0; copy < 2; ++copy)
+      for (std::size_t j = 1; j < row.size(); ++j)
+        line += j == 5 && !header ? "," + row[j]  // A1, a number; the factors' levels quoted
+                                  : ",\"" + row[j] + (header && copy ? "Copy" : "") + "\"";
+    twice += line + "\n";
+  }
+  std::string first;
+  for (const char* x : {"once.csv", "twice.csv"}) {
+    const batch_result r = run_batch(std::string("selection_copies_") + x,
+                                     {"--y", fixture("dune.csv"), "--x", x, "--permutations", "99", "--select",
+                                      "forward", "--out", "out"},
+                                     {{"once.csv", read_file(fixture("dune_env_select.csv"))}, {"twice.csv", twice}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string text = read_file(r.dir + "/out/selection.csv") + read_file(r.dir + "/out/biplot.csv");
+    if (first.empty()) first = text;
+    else EXPECT_EQ(text, first);
+  }
+  EXPECT_NE(first.find("Management,3,"), std::string::npos) << first;
 }
 
 // CCA: every adjusted R2 from permutations, here in vegan's form (--cca-weights fixed).
