@@ -33,7 +33,7 @@ bool always(const run_outputs&) { return true; }
 bool tested(const run_outputs& r) { return r.run.tested; }
 // The levels of X's factors in the canonical analysis (none with --analysis residuals).
 bool centroids(const run_outputs& r) {
-  return !r.run.factors.empty() && r.run.m > 0 && r.run.options.compute != analyses_wanted::residuals;
+  return has_model_factors(r.run) && r.run.m > 0 && r.run.options.compute != analyses_wanted::residuals;
 }
 // The biplot needs two axes and something to draw on them; the scree plot one axis.
 bool biplot(const run_outputs& r) { return axis_count(r.run) >= 2 && biplot_has_points(r.figures); }

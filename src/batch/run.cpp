@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "analysis/biplot.h"
+#include "batch/selection.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ void add_centroids(const batch_run& run, named_analysis& a) {
   std::vector<std::vector<int>> groups;  // the sites of every centroid given
   std::vector<std::vector<double>> rows;
   for (const model_factor& f : run.factors)
-    for (std::size_t level = 0; f.levels.size() > 1 && level < f.levels.size(); ++level) {
+    for (std::size_t level = 0; factor_in_model(run, f) && f.levels.size() > 1 && level < f.levels.size(); ++level) {
       std::vector<int> sites;
       for (int i = 0; i < run.n; ++i)
         if (f.level[static_cast<std::size_t>(i)] == static_cast<int>(level)) sites.push_back(i);
@@ -111,7 +112,7 @@ void name_analyses(batch_run& run) {
         a.biplot[static_cast<std::size_t>(j) * kept + k] =
             scale * all[static_cast<std::size_t>(j) * run.m + kept_columns[static_cast<std::size_t>(k)]];
     }
-    if (!run.factors.empty()) add_centroids(run, a);
+    if (has_model_factors(run)) add_centroids(run, a);
     run.analyses.push_back(std::move(a));
   }
   if (r.has_residual) {
@@ -183,6 +184,19 @@ double model_permuted_adjusted(double r2, const ordination_input& base, const st
   if (t.status == permtest_status::cancelled && cancelled) *cancelled = true;
   if (t.status != permtest_status::done || t.tests.empty()) return std::nan("");
   return permuted_adjusted(r2, t.tests[0]);
+}
+
+bool factor_in_model(const batch_run& run, const model_factor& f) {
+  if (!run.selection) return true;
+  for (const selection_step& st : run.selection->steps)
+    if (st.term >= 0 && st.term == f.first_dummy) return true;
+  return false;
+}
+
+bool has_model_factors(const batch_run& run) {
+  for (const model_factor& f : run.factors)
+    if (factor_in_model(run, f)) return true;
+  return false;
 }
 
 std::vector<int> term_numbers(const batch_run& run) {

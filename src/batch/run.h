@@ -68,6 +68,10 @@ struct batch_run {
 // its own term, numbered by its coded column. term_name gives the term's name: the
 // factor's, or the variable's.
 std::vector<int> term_numbers(const batch_run& run);
+// A factor of X is in the model analysed: always, except after --select forward, which
+// keeps the factors it selected; the centroids are those of the model's factors.
+bool factor_in_model(const batch_run& run, const model_factor& f);
+bool has_model_factors(const batch_run& run);
 std::string term_name(const batch_run& run, int number);
 
 // Fills run.analyses from run.result (after orientation, if any): the names, and the

@@ -222,8 +222,8 @@ TEST(batch_selection, a_term_enters_whole_unless_the_model_already_spans_part_of
 // output the same bits but for the tests' seconds and the selection's own. With both of
 // Manure and Management selected (Management first, Manure then with 3 df), the table's
 // order decides which dummy the analysis leaves out (ManagementNM), as it does for a run
-// without --select. When X has terms not selected, the centroids of their factors are
-// still given (centroids.csv, biplot.svg) and summary.json still lists every variable.
+// without --select. When X has terms not selected, the centroids are those of the factors
+// selected alone (centroids.csv, biplot.svg), while summary.json still lists every variable.
 TEST(batch_selection, the_analysis_is_that_of_a_run_given_only_the_terms_selected) {
   // dune_env_manure_first.csv's first three columns (row names, Manure, Management), and
   // dune_env_select.csv's Moisture.
@@ -246,7 +246,8 @@ TEST(batch_selection, the_analysis_is_that_of_a_run_given_only_the_terms_selecte
        "Management,Manure"},
       {"moisture", {"--x", fixture("dune_env_select.csv"), "--permutations", "999", "--transform", "hellinger"},
        moisture, {"--factor", "Moisture", "--transform", "hellinger"},
-       {"eigenvalues.csv", "sites.csv", "species.csv", "biplot.csv", "eigenvalues.svg", "tests.svg", "tests.csv"},
+       {"eigenvalues.csv", "sites.csv", "species.csv", "biplot.csv", "centroids.csv", "biplot.svg", "eigenvalues.svg",
+        "tests.svg", "tests.csv"},
        "Moisture"},
   };
   for (const auto& c : cases) {
