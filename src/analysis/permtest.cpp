@@ -728,18 +728,29 @@ struct term_part {
     std::vector<double> xo;   // n x q: the weighted design of the data in that order
     std::vector<double> xpack;  // xo in tiles of 4 columns
     std::vector<double> l;    // q x q: its Cholesky factor
+    // The statistic is the largest eigenvalue of the fit of the term's columns (the
+    // first-axis test after the conditions), not its sum of squares.
+    bool largest = false;
   };
   std::vector<term> terms;
 };
 
 struct term_scratch {
-  std::vector<double> ws, mean, xo, nm, l, g, xpk, tpk, panel;
+  std::vector<double> ws, mean, xo, nm, l, g, xpk, tpk, panel, gx, gt, m, d, e;
   double fitted = 0;  // |G|^2
   explicit term_scratch(const term_part& f)
       : ws(f.moving ? f.n : 0), mean(f.moving ? f.q : 0), xo(f.moving ? static_cast<long>(f.n) * f.q : 0),
         nm(f.moving ? square(f.q) : 0), l(f.moving ? square(f.q) : 0), g(static_cast<long>(f.q) * f.p),
         xpk(f.moving ? static_cast<long>(f.n) * 4 * tiles(f.q, 4) : 0),
-        tpk(f.moving ? static_cast<long>(f.n) * 8 * tiles(f.q, 8) : 0), panel(64L * f.q) {}
+        tpk(f.moving ? static_cast<long>(f.n) * 8 * tiles(f.q, 8) : 0), panel(64L * f.q) {
+    if (std::any_of(f.terms.begin(), f.terms.end(), [](const term_part::term& t) { return t.largest; })) {
+      gx.resize(static_cast<long>(f.p) * 4 * tiles(f.q, 4));
+      gt.resize(static_cast<long>(f.p) * 8 * tiles(f.q, 8));
+      m.resize(square(f.q));
+      d.resize(f.q);
+      e.resize(f.q);
+    }
+  }
 };
 
 // The data in panels and each term's design of the data in tiles, for the permutations.
@@ -805,13 +816,19 @@ bool term_statistics(const term_part& f, term_scratch& s, const int* perm, doubl
     }
     const double* g = s.g.data();
     double ss = 0;
-    for (int j = 0; j < p; ++j)
-      for (int a = t.conditions; a < t.conditions + t.count; ++a) {
-        const double v = g[a + static_cast<long>(j) * q];
-        ss = ss + v * v;
-      }
+    if (t.largest) {
+      std::fill(s.m.begin(), s.m.begin() + square(t.count), 0.0);
+      weighted_gram(g + t.conditions, q, 1, t.count, p, nullptr, s.gx.data(), s.gt.data(), s.m.data());
+      if (!largest_eigenvalue(s.m.data(), t.count, s.d.data(), s.e.data(), ss)) return false;
+    } else {
+      for (int j = 0; j < p; ++j)
+        for (int a = t.conditions; a < t.conditions + t.count; ++a) {
+          const double v = g[a + static_cast<long>(j) * q];
+          ss = ss + v * v;
+        }
+    }
     const double residual = f.t - s.fitted;
-    out[k] = (ss / t.count) / (residual / f.df);
+    out[k] = (t.largest ? ss : ss / t.count) / (residual / f.df);
     if (ss_out) ss_out[k] = ss;
     if (resid_out) resid_out[k] = residual;
   }
@@ -1018,13 +1035,153 @@ permtest_result partial_test(const ordination_input& in, const ordination_result
   return out;
 }
 
-// The tests of a partial analysis: the overall one, then those by term.
+// The axis tests of a partial analysis: the first axis, or with by_axis every axis in turn.
+// Axis k is the first-axis test of X after the covariables Z and the "lc" scores of axes
+// 1..k-1: the data permuted are the residuals R(k) of Y on Z and those scores (res.qbar is
+// already freed of Z; its axes and scores are those of the plain analysis of res.qbar on
+// res.xstd), and for a permutation P
+//   lambda = the largest eigenvalue of the fit of P R(k) on X after Z and the scores,
+//   F = lambda / ((|R(k)|^2 - |H(Z, X) P R(k)|^2) / (n - q - c - 1)).
+// vegan's anova(by = "axis") and anova(first = TRUE) of a partial model permute so. Each
+// axis is a term_part of one term: the design Z, then the scores of every axis (they span
+// X after Z), the term the scores of axes k.. after the conditions Z and axes 1..k-1.
+bool partial_axis_tests(const ordination_input& in, const ordination_result& res, const permtest_options& opt,
+                        permtest_result& out) {
+  const int n = in.n, p = in.p, c = in.c;
+  const int q = static_cast<int>(kept_variables(in, res).size());
+  out.n = n;
+  out.q = q + c;
+  if (q == 0 || n - q - c - 1 < 1) {
+    out.status = q == 0 ? permtest_status::no_constraints : permtest_status::no_residual;
+    return false;
+  }
+  // The axes of res.qbar on res.xstd.
+  permtest_options plain = opt;
+  plain.overall = false;
+  fixed_part a;
+  permtest_result axes;
+  if (!prepare(in, res, plain, a, axes)) {
+    out.status = axes.status;
+    return false;
+  }
+  out.rank = axes.rank;
+  const int naxes = a.naxes;
+  const bool moving = in.method == ordination_method::cca && !opt.fixed_weights;
+  // Z, then the scores Xb of every axis, n x (c + q).
+  std::vector<double> x(static_cast<long>(n) * (q + c));
+  for (int k = 0; k < c; ++k)
+    std::copy(in.z + static_cast<long>(k) * in.ldz, in.z + static_cast<long>(k) * in.ldz + n,
+              x.begin() + static_cast<long>(k) * n);
+  for (int b = 0; b < q; ++b)
+    for (int i = 0; i < n; ++i) x[i + static_cast<long>(c + b) * n] = a.xbt[b + static_cast<long>(i) * q];
+  double sw = 0;
+  for (int i = 0; i < n; ++i) sw = sw + a.w[i];
+  // The weighted design of the data and its factor, the same for every axis.
+  term_part::term t;
+  t.index = -1;
+  t.largest = true;
+  for (int k = 0; k < q + c; ++k) t.order.push_back(k);
+  std::vector<double> mean(q + c), nm(square(q + c), 0.0);
+  t.xo.resize(static_cast<long>(n) * (q + c));
+  weighted_design(x.data(), n, q + c, t.order.data(), a.w.data(), sw, mean.data(), t.xo.data());
+  gram(stored::as_is, n, q + c, t.xo.data(), n, nullptr, nm.data(), q + c);
+  t.l.resize(square(q + c));
+  if (!cholesky(nm.data(), q + c, q + c, t.l.data(), q + c, collinear_tolerance)) {
+    out.status = permtest_status::singular;
+    return false;
+  }
+  // R(k) = R(k-1) less the fit of axis k - 1: its weighted, centred score times D(k - 1, :).
+  std::vector<std::vector<double>> data(static_cast<std::size_t>(naxes));
+  std::vector<term_part> parts(static_cast<std::size_t>(naxes));
+  data[0].assign(res.qbar.begin(), res.qbar.begin() + static_cast<long>(n) * p);
+  for (int k = 0; k < naxes; ++k) {
+    if (k > 0) {
+      data[k] = data[k - 1];
+      const double* score = t.xo.data() + static_cast<long>(c + k - 1) * n;
+      for (int j = 0; j < p; ++j)
+        for (int i = 0; i < n; ++i) {
+          double& y = data[k][i + static_cast<long>(j) * n];
+          y = y - score[i] * a.d[(k - 1) + static_cast<long>(j) * q];
+        }
+    }
+    term_part& f = parts[k];
+    f.n = n, f.p = p, f.q = q + c, f.df = n - q - c - 1;
+    f.moving = moving;
+    f.shared = true;
+    f.w = a.w;
+    f.y = data[k].data();
+    f.t = sum_of_squares(f.y, static_cast<long>(n) * p);
+    f.x = x;
+    term_part::term each = t;
+    each.conditions = c + k;
+    each.count = q - k;
+    f.terms.push_back(std::move(each));
+    pack_terms(f);
+  }
+  struct axis_scratch {
+    std::vector<term_scratch> each;
+  };
+  auto make = [&] {
+    axis_scratch s;
+    for (const term_part& f : parts) s.each.emplace_back(f);
+    return s;
+  };
+  auto step = [&](axis_scratch& s, const int* perm, double* o, double* ss, double* resid) {
+    for (int k = 0; k < naxes; ++k)
+      if (!term_statistics(parts[k], s.each[k], perm, o + k, ss ? ss + k : nullptr, resid ? resid + k : nullptr))
+        return false;
+    return true;
+  };
+  std::vector<double> observed(naxes), inertia(naxes), residual(naxes);
+  {
+    axis_scratch s = make();
+    std::vector<int> identity(n);
+    for (int i = 0; i < n; ++i) identity[i] = i;
+    if (!step(s, identity.data(), observed.data(), inertia.data(), residual.data())) {
+      out.status = permtest_status::no_convergence;
+      return false;
+    }
+  }
+  std::vector<double> fperm;
+  const ending end = permute_blocks<axis_scratch>(
+      n, naxes, opt, fperm, make,
+      [&](axis_scratch& s, const int* perm, double* o) { return step(s, perm, o, nullptr, nullptr); });
+  if (end == ending::no_convergence) {
+    out.status = permtest_status::no_convergence;
+    return false;
+  }
+  const double unit = in.method == ordination_method::cca ? 1.0 : 1.0 / (n - 1.0);
+  const long nperm = std::max(0, opt.permutations);
+  for (int k = 0; k < naxes; ++k) {
+    permutation_test r;
+    r.name = opt.by_axis ? "axis" : "first";
+    r.axis = k + 1;
+    r.df = 1;
+    r.df_residual = n - q - c - 1;
+    r.f = observed[k];
+    r.inertia = inertia[k] * unit;
+    r.residual_inertia = residual[k] * unit;
+    r.seed = opt.seed;
+    count_permuted(r, fperm, naxes, k, nperm, end == ending::cancelled);
+    out.tests.push_back(std::move(r));
+  }
+  if (end == ending::cancelled) out.status = permtest_status::cancelled;
+  return true;
+}
+
+// The tests of a partial analysis: the overall one, then those of the axes, then by term.
 permtest_result partial_tests(const ordination_input& in, const ordination_result& res,
                               const permtest_options& opt) {
   permtest_result out;
-  if (opt.overall || !opt.by_term) {
+  const bool axes = opt.first || opt.by_axis;
+  if (opt.overall || (!opt.by_term && !axes)) {
     out = partial_test(in, res, opt);
-    if (out.status != permtest_status::done || !opt.by_term) return out;
+    if (out.status != permtest_status::done || (!opt.by_term && !axes)) return out;
+  }
+  if (axes) {
+    if (!opt.overall) out.total = sum_of_squares(res.qbar.data(), static_cast<long>(in.n) * in.p) *
+                                  (in.method == ordination_method::cca ? 1.0 : 1.0 / (in.n - 1.0));
+    if (!partial_axis_tests(in, res, opt, out) || out.status != permtest_status::done) return out;
   }
   if (opt.by_term) test_terms(in, res, opt, in.method == ordination_method::cca ? 1.0 : 1.0 / (in.n - 1.0), out);
   return out;

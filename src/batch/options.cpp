@@ -79,9 +79,6 @@ const bilingual bad_names{"{1} attend des noms de colonnes separes par des virgu
                           "{1} takes column names separated by commas"};
 const bilingual condition_needs_x{"--condition nomme des colonnes de la table --x",
                                   "--condition names columns of the --x table"};
-const bilingual condition_by{
-    "une analyse partielle (--condition, --z) n'a pas de tests par axe: --by axis n'est pas encore disponible avec elle",
-    "a partial analysis (--condition, --z) has no tests by axis: --by axis is not available with it yet"};
 const bilingual names_need_x{"--factor et --numeric s'appliquent a la table --x",
                              "--factor and --numeric apply to the --x table"};
 const bilingual empty_value{"{1} attend une valeur, pas un texte vide", "{1} takes a value, not an empty text"};
@@ -374,7 +371,6 @@ parse_outcome parse_options(int argc, const char* const* argv, batch_options& o,
   if (perm->count() == 0 && (seed_opt->count() > 0 || by_opt->count() > 0 || weights_opt->count() > 0))
     return usage(pick(tests_not_asked, o.lang));
   if (o.permutations > 0) {
-    if ((!o.conditions.empty() || !o.z.empty()) && o.by_axis) return usage(pick(condition_by, o.lang));
     if (!o.y.empty() && o.x.empty()) return usage(pick(msg::tests_need_x, o.lang));
     if (o.compute == analyses_wanted::residuals) return usage(pick(tests_need_canonical, o.lang));
   }

@@ -37,12 +37,12 @@ void run_tests(batch_run& run, const ordination_input& in) {
   // The passes over the permutations, each timed on its own: the overall test; then the
   // test of the first axis, or with --by axis the forward tests of every axis (their first
   // is the test of the first axis); or with --by term or margin one test of each term.
-  // --by overall, and a partial analysis without --by term or margin, have the overall test alone.
-  // A CCA's overall and first-axis tests share one pass, each permutation's weighted
-  // product made once for both (an RDA's overall test has a cheaper route of its own).
-  const bool axes = !o.by_overall && o.by_terms == 0 && run.conditions.empty();
+  // --by overall has the overall test alone. A plain CCA's overall and first-axis tests
+  // share one pass, each permutation's weighted product made once for both (an RDA's
+  // overall test has a cheaper route of its own); a partial analysis has two passes.
+  const bool axes = !o.by_overall && o.by_terms == 0;
   const bool first = axes && !o.by_axis;
-  const bool first_in_overall = first && o.method == ordination_method::cca;
+  const bool first_in_overall = first && o.method == ordination_method::cca && run.conditions.empty();
   const bool terms = o.by_terms > 0;
   const int passes = 1 + ((axes && !first_in_overall) || terms ? 1 : 0);
   const long total = static_cast<long>(std::max(0, o.permutations)) * passes;
