@@ -105,7 +105,8 @@ TEST(batch_partial, overall_test_under_the_reduced_model_equals_vegan) {
                                        {});
       ASSERT_EQ(r.status, 0) << r.err;
       const cells t = csv_cells(read_file(r.dir + "/out/tests.csv"));
-      ASSERT_EQ(t.size(), 2u);  // the overall test alone
+      ASSERT_EQ(t.size(), 3u);  // the overall test, then the first axis as in a plain analysis
+      EXPECT_EQ(t[2][0], "first");
       const auto& row = t[1];
       lines.push_back(row[6]);
       EXPECT_EQ(row[0], "overall");
@@ -121,6 +122,9 @@ TEST(batch_partial, overall_test_under_the_reduced_model_equals_vegan) {
         EXPECT_NEAR(ours, p, 4 * std::sqrt(2 * pm * (1 - pm) / 999) + 2.0 / 1000);
       }
       EXPECT_NE(r.out.find("overall test: F = "), std::string::npos) << r.out;
+      EXPECT_NE(r.out.find("first axis " + std::string(method == std::string("rda") ? "RDA1" : "CCA1") + ": F = "),
+                std::string::npos)
+          << r.out;
     }
     EXPECT_EQ(lines[0], lines[1]);
   }
@@ -151,17 +155,20 @@ TEST(batch_partial, z_table_is_the_same_as_condition) {
   const cells env = csv_cells(read_file(fixture("dune_env_terms.csv")));
   std::string z = "\"\",\"A1\"\n";
   for (std::size_t i = env.size() - 1; i >= 1; --i) z += "\"" + env[i][0] + "\"," + env[i][3] + "\n";
-  for (const char* method : {"rda", "cca"}) {
-    SCOPED_TRACE(method);
-    const batch_result c = run_batch(std::string("partial_condition_") + method,
-                                     {"--y", fixture("dune.csv"), "--x", fixture("dune_env_terms.csv"), "--condition",
-                                      "A1", "--method", method, "--permutations", "99", "--out", "out", "-q"},
-                                     {});
+  for (const char* method : {"rda", "cca"})
+  for (const std::string by : {"", "axis"}) {  // the default tests, and those by axis
+    SCOPED_TRACE(std::string(method) + " " + by);
+    const std::vector<std::string> tests =
+        by == "axis" ? std::vector<std::string>{"--by", "axis"} : std::vector<std::string>{};
+    std::vector<std::string> with_c = {"--y", fixture("dune.csv"), "--x", fixture("dune_env_terms.csv"), "--condition",
+                                       "A1", "--method", method, "--permutations", "99", "--out", "out", "-q"};
+    std::vector<std::string> with_z = {"--y", fixture("dune.csv"), "--x", fixture("dune_env_terms.csv"), "--z", "z.csv",
+                                       "--method", method, "--permutations", "99", "--out", "out", "-q"};
+    with_c.insert(with_c.end(), tests.begin(), tests.end());
+    with_z.insert(with_z.end(), tests.begin(), tests.end());
+    const batch_result c = run_batch(std::string("partial_condition_") + method + by, with_c, {});
     ASSERT_EQ(c.status, 0) << c.err;
-    const batch_result r = run_batch(std::string("partial_z_") + method,
-                                     {"--y", fixture("dune.csv"), "--x", fixture("dune_env_terms.csv"), "--z", "z.csv",
-                                      "--method", method, "--permutations", "99", "--out", "out", "-q"},
-                                     {{"z.csv", z}});
+    const batch_result r = run_batch(std::string("partial_z_") + method + by, with_z, {{"z.csv", z}});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("A1"), std::string::npos) << r.err;  // left out of X
     for (const char* file : {"eigenvalues.csv", "sites.csv", "species.csv", "tests.csv"})
@@ -360,4 +367,84 @@ TEST(batch_partial, single_term_test_is_the_overall_test) {
         for (std::size_t k : {2, 3, 5, 8, 9}) EXPECT_EQ(t[2][k], t[1][k]) << t[0][k];
         for (std::size_t k : {4, 6}) EXPECT_NEAR(number(t[2][k]), number(t[1][k]), 1e-12 * number(t[1][k])) << t[0][k];
       }
+}
+
+// The first-axis test and the tests by axis of a partial analysis as vegan's anova(first =
+// TRUE) and anova(by = "axis") (make_partial_axis_fixtures.R): axis k permutes the
+// residuals of Y on Z and on the scores of axes 1..k-1. Without --by, the overall test and
+// the first axis as in a plain analysis; with --by axis, the overall test and every axis.
+// lambda, the residual and F to 1e-10, p within Monte Carlo error (RDA, and CCA in vegan
+// 2.6-4's form); the default CCA form has the same observed F.
+TEST(batch_partial, tests_by_axis_and_of_the_first_axis_equal_vegan) {
+  const cells fix = csv_cells(read_file(fixture("partial_axis_tests.csv")));
+  for (const partial_case& pc : term_cases)
+    for (const char* method : {"rda", "cca"})
+      for (const std::string by : {"axis", "first"}) {
+        const std::string model = std::string(method) + "_" + pc.data;
+        SCOPED_TRACE(model + " " + by);
+        std::vector<std::vector<std::string>> vegan;
+        std::vector<std::string> residual;
+        for (std::size_t i = 1; i < fix.size(); ++i)
+          if (fix[i][0] == model && fix[i][1] == by) (fix[i][2] == "Residual" ? residual : vegan.emplace_back()) = fix[i];
+        ASSERT_FALSE(vegan.empty());
+        ASSERT_FALSE(residual.empty());
+        std::vector<std::vector<std::string>> f;  // the F column of each form
+        for (const char* weights : {"fixed", "moving"}) {
+          std::vector<std::string> args = {"--y", fixture(pc.y), "--x", fixture(pc.x), "--condition", pc.condition,
+                                            "--method", method, "--permutations", "9999", "--seed", "5",
+                                            "--cca-weights", weights, "--out", "out"};
+          if (by == "axis") args.insert(args.end(), {"--by", "axis"});
+          const batch_result r = run_batch("partial_axes_" + model + by + weights, args, {});
+          ASSERT_EQ(r.status, 0) << r.err;
+          const cells t = csv_cells(read_file(r.dir + "/out/tests.csv"));
+          ASSERT_EQ(t.size(), vegan.size() + 2);
+          EXPECT_EQ(t[1][0], "overall");
+          f.emplace_back();
+          for (std::size_t i = 0; i < vegan.size(); ++i) {
+            const auto& row = t[i + 2];
+            const auto& v = vegan[i];
+            SCOPED_TRACE(v[2]);
+            f.back().push_back(row[6]);
+            EXPECT_EQ(row[0], by);
+            EXPECT_EQ(row[1], v[2]);
+            EXPECT_EQ(row[2], "1");
+            EXPECT_EQ(row[3], residual[3]);
+            const double lambda = number(v[4]), resid = number(residual[4]), fv = number(v[5]);
+            EXPECT_NEAR(number(row[4]), lambda, 1e-10 * lambda);
+            EXPECT_NEAR(number(row[5]), resid, 1e-10 * resid);
+            EXPECT_NEAR(number(row[6]), fv, 1e-10 * fv);
+            if (std::string(weights) == "fixed" || std::string(method) == "rda") {
+              const double p = number(v[6]), ours = number(row[9]), pm = (p + ours) / 2;
+              EXPECT_NEAR(ours, p, 4 * std::sqrt(2 * pm * (1 - pm) / 9999) + 2.0 / 10000);
+            }
+            const std::string line = by == "axis" ? "\naxis " + v[2] + " (forward test): F = " : "\nfirst axis " + v[2] + ": F = ";
+            EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
+          }
+          const auto summary = nlohmann::json::parse(read_file(r.dir + "/out/summary.json"));
+          ASSERT_EQ(summary["tests"].size(), t.size() - 1);
+          EXPECT_EQ(summary["tests"].back()["axis"], vegan.back()[2]);
+        }
+        EXPECT_EQ(f[0], f[1]);
+      }
+}
+
+// The tests by axis of a partial analysis: the same bits for any number of threads, in
+// both CCA forms.
+TEST(batch_partial, axis_tests_same_file_for_any_thread_count) {
+  for (const char* method : {"rda", "cca"})
+    for (const char* weights : {"moving", "fixed"}) {
+      auto tests_of = [&](const char* threads) {
+        const batch_result r = run_batch(std::string("partial_axis_threads_") + method + weights + threads,
+                                         {"--y", fixture("mite.csv"), "--x", fixture("mite_env_shrub.csv"),
+                                          "--condition", "Topo", "--method", method, "--permutations", "199",
+                                          "--cca-weights", weights, "--by", "axis", "--threads", threads, "--out",
+                                          "out", "-q"},
+                                         {});
+        EXPECT_EQ(r.status, 0) << r.err;
+        return without_seconds(read_file(r.dir + "/out/tests.csv"));
+      };
+      const std::string one = tests_of("1");
+      ASSERT_EQ(csv_cells(one).size(), 6u) << one;  // header, overall, 4 axes
+      EXPECT_EQ(tests_of("3"), one) << method << " " << weights;
+    }
 }
