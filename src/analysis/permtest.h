@@ -115,7 +115,10 @@ struct permtest_result {
 // and each permuted S is that of X after the covariables, the residual that of the whole
 // model. By term, S is what the term adds to the covariables and the terms before it (or
 // all the others), for the same permuted residuals; the residual is that of the whole
-// model, with n - q - c - 1 degrees of freedom.
+// model, with n - q - c - 1 degrees of freedom. Its first-axis test and its tests by axis
+// permute, for axis k, the residuals of Y on the covariables and the "lc" scores of axes
+// 1..k-1; lambda is the largest eigenvalue of their fit on X after both, the residual that
+// of the whole model.
 //
 // The tests of the analysis `result` of `input` (RDA or CCA, m > 0), from
 // result.qbar, result.xstd, result.rowweight and result.left_out; result must not be
