@@ -70,6 +70,34 @@ double sum_of_squares(const double* x, long count) {
   return s;
 }
 
+// The sum of the first n weights, in order.
+double weight_sum(const std::vector<double>& w, int n) {
+  double s = 0;
+  for (int i = 0; i < n; ++i) s = s + w[i];
+  return s;
+}
+
+// A design of n rows and `columns` columns whose first c are the covariables of `in`
+// (the rest zero, for the caller to fill).
+std::vector<double> covariables_first(const ordination_input& in, int n, int c, int columns) {
+  std::vector<double> x(static_cast<long>(n) * columns);
+  for (int k = 0; k < c; ++k)
+    std::copy(in.z + static_cast<long>(k) * in.ldz, in.z + static_cast<long>(k) * in.ldz + n,
+              x.begin() + static_cast<long>(k) * n);
+  return x;
+}
+
+// The design of a partial test: the covariables, then the q kept columns of the result's
+// standardised X (numbers from 1).
+std::vector<double> covariables_then_kept(const ordination_input& in, const ordination_result& res,
+                                          const std::vector<int>& kept, int n, int c, int q) {
+  std::vector<double> x = covariables_first(in, n, c, q + c);
+  for (int k = 0; k < q; ++k)
+    std::copy(res.xstd.begin() + static_cast<long>(kept[k] - 1) * n, res.xstd.begin() + static_cast<long>(kept[k]) * n,
+              x.begin() + static_cast<long>(c + k) * n);
+  return x;
+}
+
 // C = C - u v' for the rows x cols matrix C (leading dimension ldc); v(j) at v[j * incv].
 void subtract_outer(double* c, int ldc, int rows, int cols, const double* u, const double* v,
                     int incv) {
@@ -541,8 +569,7 @@ bool prepare(const ordination_input& in, const ordination_result& res,
 
   // The kept X centred on its w-mean, and N = Xc' W Xc = L L'.
   std::vector<double> xc(static_cast<long>(n) * q), mean(q, 0.0), nmat(square(q)), l(square(q));
-  double sw = 0;
-  for (int i = 0; i < n; ++i) sw = sw + f.w[i];
+  const double sw = weight_sum(f.w, n);
   for (int k = 0; k < q; ++k) {
     const double* col = res.xstd.data() + static_cast<long>(kept[k] - 1) * n;
     for (int i = 0; i < n; ++i) mean[k] = mean[k] + f.w[i] * col[i];
@@ -855,15 +882,8 @@ bool prepare_terms(const ordination_input& in, const ordination_result& res, con
   f.n = n, f.p = p, f.q = q + c, f.df = n - q - c - 1;
   f.moving = in.method == ordination_method::cca && !opt.fixed_weights;
   f.w.assign(res.rowweight.begin(), res.rowweight.begin() + n);
-  double sw = 0;
-  for (int i = 0; i < n; ++i) sw = sw + f.w[i];
-  f.x.resize(static_cast<long>(n) * (q + c));
-  for (int k = 0; k < c; ++k)
-    std::copy(in.z + static_cast<long>(k) * in.ldz, in.z + static_cast<long>(k) * in.ldz + n,
-              f.x.begin() + static_cast<long>(k) * n);
-  for (int k = 0; k < q; ++k)
-    std::copy(res.xstd.begin() + static_cast<long>(kept[k] - 1) * n, res.xstd.begin() + static_cast<long>(kept[k]) * n,
-              f.x.begin() + static_cast<long>(c + k) * n);
+  const double sw = weight_sum(f.w, n);
+  f.x = covariables_then_kept(in, res, kept, n, c, q);
   // The kept columns of each term, in the table's order; terms without one are not tested.
   std::vector<int> numbers;
   std::vector<std::vector<int>> columns;
@@ -1003,20 +1023,13 @@ permtest_result partial_test(const ordination_input& in, const ordination_result
   f.w.assign(res.rowweight.begin(), res.rowweight.begin() + n);
   f.y = res.qbar.data();
   f.t = sum_of_squares(res.qbar.data(), static_cast<long>(n) * p);
-  f.x.resize(static_cast<long>(n) * (q + c));
-  for (int k = 0; k < c; ++k)
-    std::copy(in.z + static_cast<long>(k) * in.ldz, in.z + static_cast<long>(k) * in.ldz + n,
-              f.x.begin() + static_cast<long>(k) * n);
-  for (int k = 0; k < q; ++k)
-    std::copy(res.xstd.begin() + static_cast<long>(kept[k] - 1) * n, res.xstd.begin() + static_cast<long>(kept[k]) * n,
-              f.x.begin() + static_cast<long>(c + k) * n);
+  f.x = covariables_then_kept(in, res, kept, n, c, q);
   term_part::term t;
   t.index = -1;
   t.conditions = c;
   t.count = q;
   for (int k = 0; k < q + c; ++k) t.order.push_back(k);
-  double sw = 0;
-  for (int i = 0; i < n; ++i) sw = sw + f.w[i];
+  const double sw = weight_sum(f.w, n);
   std::vector<double> mean(q + c), nm(square(q + c), 0.0);
   t.xo.resize(static_cast<long>(n) * (q + c));
   weighted_design(f.x.data(), n, q + c, t.order.data(), f.w.data(), sw, mean.data(), t.xo.data());
@@ -1068,14 +1081,10 @@ bool partial_axis_tests(const ordination_input& in, const ordination_result& res
   const int naxes = a.naxes;
   const bool moving = in.method == ordination_method::cca && !opt.fixed_weights;
   // Z, then the scores Xb of every axis, n x (c + q).
-  std::vector<double> x(static_cast<long>(n) * (q + c));
-  for (int k = 0; k < c; ++k)
-    std::copy(in.z + static_cast<long>(k) * in.ldz, in.z + static_cast<long>(k) * in.ldz + n,
-              x.begin() + static_cast<long>(k) * n);
+  std::vector<double> x = covariables_first(in, n, c, q + c);
   for (int b = 0; b < q; ++b)
     for (int i = 0; i < n; ++i) x[i + static_cast<long>(c + b) * n] = a.xbt[b + static_cast<long>(i) * q];
-  double sw = 0;
-  for (int i = 0; i < n; ++i) sw = sw + a.w[i];
+  const double sw = weight_sum(a.w, n);
   // The weighted design of the data and its factor, the same for every axis.
   term_part::term t;
   t.index = -1;
