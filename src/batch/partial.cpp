@@ -5,28 +5,17 @@
 
 #include "analysis/permtest.h"
 
-namespace {
-
-// Ezekiel's adjustment of r2 for k variables and n objects; NaN without residual.
-double ezekiel(double r2, int n, int k) {
-  const int df = n - k - 1;
-  return df > 0 ? 1 - (1 - r2) * (n - 1) / df : std::nan("");
-}
-
-}  // namespace
-
 void partial_r_squared(batch_run& run, const ordination_input& in) {
   const ordination_result& r = run.result;
   if (!r.has_canonical || !(r.total > 0) || run.used.empty()) return;
-  double sum = 0;
-  for (int j = 0; j < r.canonical.naxes; ++j) sum += r.canonical.eigval[static_cast<std::size_t>(j)];
+  const double sum = canonical_sum(r);
   run.r2 = sum / r.total;
   run.has_r2 = true;
   // The R2 of X and Z together, and of Z alone.
   const double both = (r.conditional + sum) / r.total, alone = r.conditional / r.total;
   const int n = run.n, q = static_cast<int>(run.used.size()), c = static_cast<int>(run.conditions.size());
   if (run.options.method == ordination_method::rda) {
-    run.r2_adjusted = ezekiel(both, n, q + c) - ezekiel(alone, n, c);
+    run.r2_adjusted = ezekiel_adjusted(both, n, q + c) - ezekiel_adjusted(alone, n, c);
     return;
   }
   const batch_options& o = run.options;

@@ -138,24 +138,29 @@ plotted_axis axis_of(const batch_run& run, int k) {
   return {};
 }
 
+double canonical_sum(const ordination_result& r) {
+  double sum = 0;
+  for (int j = 0; r.has_canonical && j < r.canonical.naxes; ++j) sum += r.canonical.eigval[static_cast<std::size_t>(j)];
+  return sum;
+}
+
+double ezekiel_adjusted(double r2, int n, int k) {
+  const int df = n - k - 1;
+  return df > 0 ? 1 - (1 - r2) * (n - 1) / df : std::nan("");
+}
+
 void rda_r_squared(batch_run& run) {
   const ordination_result& r = run.result;
   if (!r.has_canonical || !(r.total > 0)) return;
-  double sum = 0;
-  for (int j = 0; j < r.canonical.naxes; ++j) sum += r.canonical.eigval[static_cast<std::size_t>(j)];
-  run.r2 = sum / r.total;
-  const int q = static_cast<int>(run.used.size());
-  const int df = run.n - q - 1;
+  run.r2 = canonical_sum(r) / r.total;
   run.has_r2 = true;
-  run.r2_adjusted = df > 0 ? 1 - (1 - run.r2) * (run.n - 1) / df : std::nan("");
+  run.r2_adjusted = ezekiel_adjusted(run.r2, run.n, static_cast<int>(run.used.size()));
 }
 
 void cca_r_squared(batch_run& run, const permutation_test* test) {
   const ordination_result& r = run.result;
   if (!r.has_canonical || !(r.total > 0)) return;
-  double sum = 0;
-  for (int j = 0; j < r.canonical.naxes; ++j) sum += r.canonical.eigval[static_cast<std::size_t>(j)];
-  run.r2 = sum / r.total;
+  run.r2 = canonical_sum(r) / r.total;
   run.has_r2 = true;
   const permutation_test none;
   const permutation_test& overall = test ? *test : none;

@@ -100,6 +100,12 @@ void orient_axes(ordination_result& result, int p, int n);
 void to_vegan_scale(ordination_result& result, ordination_method method, scaling_type scaling,
                     int n);
 
+// The sum of the canonical eigenvalues (0 without a canonical analysis).
+double canonical_sum(const ordination_result& r);
+// Ezekiel's adjustment 1 - (1 - r2) (n - 1) / (n - k - 1) for k variables; NaN without a
+// residual degree of freedom.
+double ezekiel_adjusted(double r2, int n, int k);
+
 // R2 of the canonical analysis (sum of its eigenvalues over the total) and, for RDA,
 // Ezekiel's adjustment 1 - (1 - R2) (n - 1) / (n - q - 1) with q the variables kept.
 void rda_r_squared(batch_run& run);

@@ -78,9 +78,7 @@ fit r_squared(const ordination_input& base, const std::vector<int>& cols, const 
   in.compute = analyses_wanted::canonical;
   const ordination_result r = ordinate(in);
   if (r.refused.kind != fault_kind::none || !(r.total > 0)) return out;
-  double sum = 0;
-  if (r.has_canonical)
-    for (int j = 0; j < r.canonical.naxes; ++j) sum += r.canonical.eigval[static_cast<std::size_t>(j)];
+  const double sum = canonical_sum(r);
   out.q = in.m - static_cast<int>(r.left_out.size());
   out.r2 = sum / r.total;
   out.z_r2 = r.conditional / r.total;
