@@ -49,3 +49,21 @@ alias_result find_aliased(int n, int m, const double* x, int ldx, const double* 
   }
   return r;
 }
+
+alias_result find_aliased_after(int n, int c, const double* z, int ldz, int m, const double* x, int ldx,
+                                const double* weights, double tolerance) {
+  if (c <= 0) return find_aliased(n, m, x, ldx, weights, tolerance);
+  std::vector<double> both(static_cast<std::size_t>(n) * static_cast<std::size_t>(c + m));
+  for (int k = 0; k < c; ++k)
+    for (int i = 0; i < n; ++i) both[static_cast<std::size_t>(k) * n + i] = z[static_cast<std::size_t>(k) * ldz + i];
+  for (int k = 0; k < m; ++k)
+    for (int i = 0; i < n; ++i)
+      both[static_cast<std::size_t>(c + k) * n + i] = x[static_cast<std::size_t>(k) * ldx + i];
+  const alias_result zx = find_aliased(n, c + m, both.data(), n, weights, tolerance);
+  alias_result r;
+  for (int k : zx.kept)
+    if (k >= c) r.kept.push_back(k - c);
+  for (int k : zx.aliased)
+    if (k >= c) r.aliased.push_back(k - c);
+  return r;
+}

@@ -18,3 +18,9 @@ struct alias_result {
 // what is left of it is at most tolerance times its own length.
 alias_result find_aliased(int n, int m, const double* x, int ldx, const double* weights,
                           double tolerance = 1e-7);
+
+// The same for the m columns of x (leading dimension ldx) after the c columns of z
+// (leading dimension ldz), which stay in: which of x's columns (0-based in x) are kept and
+// which are combinations of z's and of the columns of x before them.
+alias_result find_aliased_after(int n, int c, const double* z, int ldz, int m, const double* x, int ldx,
+                                const double* weights, double tolerance = 1e-7);

@@ -286,18 +286,8 @@ std::vector<double> aliasing_weights(const batch_run& run, const double* y) {
 }
 
 alias_result independent_columns(const batch_run& run, int m, const double* x, const std::vector<double>& weights) {
-  const double* w = weights.empty() ? nullptr : weights.data();
-  const int c = static_cast<int>(run.conditions.size());
-  if (c == 0) return find_aliased(run.n, m, x, run.n, w);
-  std::vector<double> both = run.z;
-  both.insert(both.end(), x, x + static_cast<std::size_t>(m) * static_cast<std::size_t>(run.n));
-  const alias_result zx = find_aliased(run.n, c + m, both.data(), run.n, w);
-  alias_result a;
-  for (int k : zx.kept)
-    if (k >= c) a.kept.push_back(k - c);
-  for (int k : zx.aliased)
-    if (k >= c) a.aliased.push_back(k - c);
-  return a;
+  return find_aliased_after(run.n, static_cast<int>(run.conditions.size()), run.z.data(), run.n, m, x, run.n,
+                            weights.empty() ? nullptr : weights.data());
 }
 
 void load_tables(batch_run& run, std::vector<double>& y, std::vector<double>& x) {

@@ -49,13 +49,11 @@ std::vector<double> with_covariables(const ordination_input& base, const std::ve
 // the columns before them (weights: the sites' weights of the aliasing, or empty).
 std::vector<int> independent_of(const ordination_input& base, const std::vector<int>& cols,
                                 const std::vector<double>& weights) {
-  const std::vector<double> zx = with_covariables(base, cols);
-  const int c = base.c > 0 ? base.c : 0;
-  const alias_result a = find_aliased(base.n, c + static_cast<int>(cols.size()), zx.data(), base.n,
-                                      weights.empty() ? nullptr : weights.data());
+  const std::vector<double> x = columns_of(base, cols);
+  const alias_result a = find_aliased_after(base.n, base.c, base.z, base.ldz, static_cast<int>(cols.size()), x.data(),
+                                            base.n, weights.empty() ? nullptr : weights.data());
   std::vector<int> kept;
-  for (int k : a.kept)
-    if (k >= c) kept.push_back(cols[static_cast<std::size_t>(k - c)]);
+  for (int k : a.kept) kept.push_back(cols[static_cast<std::size_t>(k)]);
   return kept;
 }
 
