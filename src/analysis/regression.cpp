@@ -154,9 +154,3 @@ fault regression_leaving_out(const int& n, const int& p, const int& m, workspace
   return fault{fault_kind::singular_matrix};
 }
 
-fault regression_leaving_out_try(const int& n, const int& p, const int& m, workspace& w,
-                                 std::vector<int>& left_out, int& kept) {
-  return regression_leaving_out(n, p, m, w, left_out, kept,
-                                [](const std::vector<int>&) { return true; },
-                                kernel_failures::as_faults);
-}

@@ -41,6 +41,3 @@ fault regression_leaving_out(const int& n, const int& p, const int& m, workspace
                              const std::function<bool(const std::vector<int>&)>& collinear,
                              kernel_failures how);
 
-// The same, as_faults, every collinear variable left out as it is found.
-fault regression_leaving_out_try(const int& n, const int& p, const int& m, workspace& w,
-                                 std::vector<int>& left_out, int& kept);

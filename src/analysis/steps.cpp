@@ -42,7 +42,6 @@ int eigenvector_lead(const workspace& w, eigen_route route, int n, int p) {
 
 fault analyse(ordination_method method, eigen_route route, scaling_type scaling, axis_kind kind, int n, int p, const double* a,
               int& naxes, int& positive, workspace& w, kernel_failures how) {
-  w.kind = kind;
   // z holds D' (p x n) or, on the decomposition route of a tall table, D; u shares its
   // leading dimension there.
   const int ldn = w.lead(n), ldp = w.lead(p), ldu = eigenvector_lead(w, route, n, p);

@@ -59,7 +59,6 @@ struct workspace {
   double total_ss = 0;  // RDA and PCA: the sum of squares of the centred Y
   double grandtotal = 0;
   double eigsum = 0;
-  axis_kind kind = axis_kind::residual;  // of the last analysis
 };
 
 // Sets every pointer of w into one zero-filled block of leading dimension ld; false

@@ -239,7 +239,8 @@ TEST(regression, without_pauses_a_value_that_is_not_a_number_is_refused) {
   std::vector<int> left_out;
   int kept = -1;
   fault f;
-  EXPECT_NO_THROW(f = regression_leaving_out_try(n, 4, 2, w, left_out, kept));
+  EXPECT_NO_THROW(f = regression_leaving_out(n, 4, 2, w, left_out, kept, [](const std::vector<int>&) { return true; },
+                                             kernel_failures::as_faults));
   EXPECT_EQ(f.kind, fault_kind::singular_matrix);
   EXPECT_TRUE(policy.pauses().empty());
   EXPECT_TRUE(left_out.empty());
