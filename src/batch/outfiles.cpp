@@ -437,6 +437,29 @@ bool write_in_place(const output_file& f, int& err) {
 
 }  // namespace
 
+bool write_temporary(output_file& f, const std::string& folder, int& err) {
+  const int fd = create_temporary(f, folder);
+  if (fd < 0) {
+    err = errno;
+    return false;
+  }
+  bool ok;
+  if (f.stream) {
+    text_sink sink(fd);
+    f.stream(sink);
+    ok = sink.finish() && ::fsync(fd) == 0;
+  } else {
+    if (f.make) f.text = f.make();
+    ok = write_text(fd, f.text.data(), f.text.size()) && ::fsync(fd) == 0;
+  }
+  err = errno;
+  if (f.make) std::string().swap(f.text);
+  if (::close(fd) != 0 && ok) ok = false, err = errno;
+  if (!ok) return false;
+  f.written = true;
+  return true;
+}
+
 bool write_all(std::vector<output_file>& files, const std::string& folder, std::string& failed,
                std::string& error, std::vector<std::string>& replaced) {
   replaced.clear();
@@ -449,33 +472,9 @@ bool write_all(std::vector<output_file>& files, const std::string& folder, std::
     return false;
   };
   for (output_file& f : files) {
-    if (f.remove) continue;
-    if (f.written) {  // written elsewhere (the report): on the disk before the renames too
-      int fd = ::open(f.temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-      if (fd < 0 || ::fsync(fd) != 0) {
-        const int err = errno;
-        if (fd >= 0) ::close(fd);
-        return give_up(f.path, err);
-      }
-      ::close(fd);
-      continue;
-    }
-    int fd = create_temporary(f, folder);
-    if (fd < 0) return give_up(f.path, errno);
-    bool ok;
-    if (f.stream) {
-      text_sink sink(fd);
-      f.stream(sink);
-      ok = sink.finish() && ::fsync(fd) == 0;
-    } else {
-      if (f.make) f.text = f.make();
-      ok = write_text(fd, f.text.data(), f.text.size()) && ::fsync(fd) == 0;
-    }
-    int err = errno;
-    if (f.make) std::string().swap(f.text);
-    if (::close(fd) != 0 && ok) ok = false, err = errno;
-    if (!ok) return give_up(f.path, err);
-    f.written = true;
+    if (f.remove || f.written) continue;  // written: by write_temporary before (the report)
+    int err = 0;
+    if (!write_temporary(f, folder, err)) return give_up(f.path, err);
   }
   // A device or a pipe first: its write is the one likely to fail (a full device, a pipe
   // closed), and then no file has been replaced.

@@ -104,6 +104,11 @@ target_fault check_targets(std::vector<output_file>& files, const std::vector<st
 // in place), registered for removal. Returns its descriptor, or -1 with errno set.
 int create_temporary(output_file& f, const std::string& folder);
 
+// Writes f's text (make or stream) into its new temporary file (see create_temporary) and
+// syncs it; sets f.written. False with err (errno) set when it cannot be created, written,
+// synced or closed (the temporary stays registered for removal).
+bool write_temporary(output_file& f, const std::string& folder, int& err);
+
 // Writes every file not yet written through its temporary file, then copies those
 // written in place into their device or pipe, renames the others and removes the old
 // files of those marked remove. Returns false with failed (the path) and error (the

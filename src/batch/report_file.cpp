@@ -4,8 +4,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include <unistd.h>
-
 #include "report/opening.h"
 #include "textio/channels.h"
 #include "textio/sink.h"
@@ -26,26 +24,18 @@ class file_lines : public line_sink {
 
 bool write_report(const batch_run& run, const std::string& data_name, output_file& f,
                   const std::string& folder, std::string& error) {
-  const int fd = create_temporary(f, folder);
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return false;
-  }
   // The data summary shows the name as the console would have read it: a text of 79
   // characters, of which the summary's field takes the first 30.
   std::string name = data_name.substr(0, std::min<std::size_t>(data_name.size(), name_length));
   name.resize(name_length, ' ');
-  text_sink text(fd);
-  file_lines report(text);
-  report_result(report, run.options.lang, run.options.method, run.options.scaling, name,
-                run.n, run.p, run.m, run.result);
-  bool ok = text.finish() && ::fsync(fd) == 0;
-  int err = errno;
-  if (::close(fd) != 0 && ok) ok = false, err = errno;
-  if (!ok) {
-    error = std::strerror(err);
-    return false;
-  }
-  f.written = true;
-  return true;
+  f.stream = [&](text_sink& text) {
+    file_lines report(text);
+    report_result(report, run.options.lang, run.options.method, run.options.scaling, name,
+                  run.n, run.p, run.m, run.result);
+  };
+  int err = 0;
+  const bool ok = write_temporary(f, folder, err);
+  f.stream = nullptr;  // written: the result it read may change after
+  if (!ok) error = std::strerror(err);
+  return ok;
 }
