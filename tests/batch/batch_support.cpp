@@ -151,3 +151,11 @@ void expect_term_row(const std::vector<std::string>& row, const std::string& by,
   EXPECT_NEAR(number(row[5]), number(residual[4]), 1e-10 * number(residual[4]));
   EXPECT_NEAR(number(row[6]), number(vegan[5]), 1e-10 * number(vegan[5]));
 }
+
+void vegan_anova_rows(const std::vector<std::vector<std::string>>& fixture, const std::string& model,
+                      const std::string& kind, std::vector<std::vector<std::string>>& rows,
+                      std::vector<std::string>& residual) {
+  for (std::size_t i = 1; i < fixture.size(); ++i)
+    if (fixture[i][0] == model && fixture[i][1] == kind)
+      (fixture[i][2] == "Residual" ? residual : rows.emplace_back()) = fixture[i];
+}

@@ -50,3 +50,9 @@ std::vector<std::string> folder_entries(const std::string& folder);
 // and F to 1e-10.
 void expect_term_row(const std::vector<std::string>& row, const std::string& by,
                      const std::vector<std::string>& vegan, const std::vector<std::string>& residual);
+
+// The rows of a vegan anova fixture (model, kind, term, df, inertia, F, p...) for one model
+// and kind: each term's row in `rows`, the residual's in `residual`.
+void vegan_anova_rows(const std::vector<std::vector<std::string>>& fixture, const std::string& model,
+                      const std::string& kind, std::vector<std::vector<std::string>>& rows,
+                      std::vector<std::string>& residual);

@@ -310,9 +310,7 @@ TEST(batch_partial, tests_by_term_and_by_margin_equal_vegan) {
         SCOPED_TRACE(model + " " + by);
         std::vector<std::vector<std::string>> vegan;
         std::vector<std::string> residual;
-        for (std::size_t i = 1; i < fix.size(); ++i)
-          if (fix[i][0] == model && fix[i][1] == (std::string(by) == "term" ? "terms" : "margin"))
-            (fix[i][2] == "Residual" ? residual : vegan.emplace_back()) = fix[i];
+        vegan_anova_rows(fix, model, std::string(by) == "term" ? "terms" : "margin", vegan, residual);
         ASSERT_FALSE(vegan.empty());
         ASSERT_FALSE(residual.empty());
         std::vector<std::vector<std::string>> f;  // the F column of each form
@@ -384,8 +382,7 @@ TEST(batch_partial, tests_by_axis_and_of_the_first_axis_equal_vegan) {
         SCOPED_TRACE(model + " " + by);
         std::vector<std::vector<std::string>> vegan;
         std::vector<std::string> residual;
-        for (std::size_t i = 1; i < fix.size(); ++i)
-          if (fix[i][0] == model && fix[i][1] == by) (fix[i][2] == "Residual" ? residual : vegan.emplace_back()) = fix[i];
+        vegan_anova_rows(fix, model, by, vegan, residual);
         ASSERT_FALSE(vegan.empty());
         ASSERT_FALSE(residual.empty());
         std::vector<std::vector<std::string>> f;  // the F column of each form

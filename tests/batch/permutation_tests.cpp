@@ -288,10 +288,7 @@ TEST(batch_permutations, by_term_and_by_margin_equal_vegan) {
       SCOPED_TRACE(std::string(m.model) + " " + by);
       std::vector<std::vector<std::string>> vegan;
       std::vector<std::string> residual;
-      for (std::size_t i = 1; i < fix.size(); ++i) {
-        if (fix[i][0] != m.model || fix[i][1] != (by == std::string("term") ? "terms" : "margin")) continue;
-        (fix[i][2] == "Residual" ? residual : vegan.emplace_back()) = fix[i];
-      }
+      vegan_anova_rows(fix, m.model, by == std::string("term") ? "terms" : "margin", vegan, residual);
       ASSERT_FALSE(vegan.empty());
       ASSERT_FALSE(residual.empty());
       auto run = [&](const char* weights) {
