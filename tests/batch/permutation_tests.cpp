@@ -217,8 +217,8 @@ TEST(batch_permutations, shipped_example_has_the_engine_figures) {
   EXPECT_EQ(without_seconds(read_file(quiet.dir + "/out/tests.csv")), without_seconds(read_file(r.dir + "/out/tests.csv")));
 }
 
-// --cca-weights fixed: vegan 2.6-4's form, whose p agree with vegan's on dune, mite and
-// varespec; the observed F are the same bits in both forms, and on mite's fourth axis the
+// --cca-weights fixed: vegan 2.6-4's form, whose p agree with vegan's on dune, mite,
+// varespec and the Doubs fish; the observed F are the same bits in both forms, and on mite's fourth axis the
 // default form's p is clearly not vegan's (0.17 in vegan's form, 0.3 re-weighted).
 TEST(batch_permutations, fixed_cca_weights_equal_vegan_2_6_4) {
   const cells fix = csv_cells(read_file(fixture("cca_fixed_weights_tests.csv")));
@@ -229,7 +229,8 @@ TEST(batch_permutations, fixed_cca_weights_equal_vegan_2_6_4) {
     bool by_axis;
   } models[] = {{"cca_dune", "dune.csv", "dune_env.csv", false},
                 {"cca_mite", "mite.csv", "mite_env_full.csv", true},
-                {"cca_vare", "varespec.csv", "varechem.csv", true}};
+                {"cca_vare", "varespec.csv", "varechem.csv", true},
+                {"cca_doubs", "doubs_fish.csv", "doubs_env.csv", true}};
   for (const auto& m : models) {
     SCOPED_TRACE(m.model);
     std::vector<std::vector<std::string>> vegan;  // the model's rows, Residual apart
