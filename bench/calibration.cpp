@@ -64,12 +64,12 @@ data_set draw(int method, int n, int p, int q, double s, normals& r) {
 }
 
 // The p of the overall test of d, or -1 when the analysis cannot be tested.
-double overall_p(const data_set& d, int method, bool fixed, int permutations, std::uint64_t seed) {
+double overall_p(const data_set& d, ordination_method method, bool fixed, int permutations, std::uint64_t seed) {
   ordination_input in;
   in.n = d.n, in.p = d.p, in.m = d.q;
   in.y = d.y.data(), in.ldy = d.n, in.x = d.x.data(), in.ldx = d.n;
   in.method = method;
-  in.compute = 1;
+  in.compute = analyses_wanted::canonical;
   const ordination_result res = ordinate(in);
   if (res.refused.kind != fault_kind::none) return -1;
   permtest_options o;
@@ -123,12 +123,12 @@ int main(int argc, char** argv) {
       const data_set d = draw(method, n, p, q, s, r);
       const std::uint64_t test_seed = seed * 1000003 + static_cast<std::uint64_t>(k);
       if (method == 1) {
-        const double pv = overall_p(d, 1, false, permutations, test_seed);
+        const double pv = overall_p(d, ordination_method::rda, false, permutations, test_seed);
         if (pv >= 0) rda.push_back(pv);
         continue;
       }
-      const double pm = overall_p(d, 2, false, permutations, test_seed);
-      const double pf = overall_p(d, 2, true, permutations, test_seed);
+      const double pm = overall_p(d, ordination_method::cca, false, permutations, test_seed);
+      const double pf = overall_p(d, ordination_method::cca, true, permutations, test_seed);
       if (pm < 0 || pf < 0) continue;
       moving.push_back(pm);
       fixed.push_back(pf);

@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
   in.n = d.n, in.p = d.p, in.m = d.m;
   in.y = d.y.data(), in.ldy = d.n;
   in.x = d.x.data(), in.ldx = d.n;
-  if (argc > 2) in.eigmethod = 2;
+  if (argc > 2) in.eigmethod = eigen_route::svd;
   const auto start = std::chrono::steady_clock::now();
   const ordination_result r = ordinate(in);
   const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;

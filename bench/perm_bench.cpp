@@ -74,7 +74,7 @@ struct analysis {
   ordination_result res;
 };
 
-analysis prepare(int method, const table& y, const table& x) {
+analysis prepare(ordination_method method, const table& y, const table& x) {
   analysis a;
   a.in.n = y.n;
   a.in.p = y.cols;
@@ -141,13 +141,13 @@ int main(int argc, char** argv) {
   table y, x;
   read_data(argv[2], y, x);
   std::printf("%-34s %10s %10s %3s\n", "test (999 permutations)", "1 thread", "all", "T");
-  const analysis rda = prepare(1, spec, chem), cca = prepare(2, spec, chem);
+  const analysis rda = prepare(ordination_method::rda, spec, chem), cca = prepare(ordination_method::cca, spec, chem);
   run("rda varespec ~ varechem, overall", rda, 0, runs);
   run("rda varespec ~ varechem, by axis", rda, 2, runs);
   run("cca varespec ~ varechem, overall", cca, 0, runs);
   run("cca varespec ~ varechem, by axis", cca, 2, runs);
   char name[64];
-  const analysis big_rda = prepare(1, y, x), big_cca = prepare(2, y, x);
+  const analysis big_rda = prepare(ordination_method::rda, y, x), big_cca = prepare(ordination_method::cca, y, x);
   std::snprintf(name, sizeof name, "rda %dx%d m=%d, overall", y.n, y.cols, x.cols);
   run(name, big_rda, 0, runs);
   std::snprintf(name, sizeof name, "rda %dx%d m=%d, first axis", y.n, y.cols, x.cols);

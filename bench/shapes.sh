@@ -18,8 +18,6 @@ cmake --build build-bench -j2 > /dev/null
 batch=${BATCH:-$root/build-bench/canordo-batch}
 work="$root/build-bench/shapes"
 mkdir -p "$work"
-"${CXX:-c++}" -O2 -std=c++17 -I src bench/ordinate_peak.cpp build-bench/libcanordo_engine.a \
-  -lpthread -o "$work/ordinate_peak"
 
 tables=("20000 10 5 11" "10 20000 3 12" "100000 20 5 13" "2000 2000 100 14")
 for t in "${tables[@]}"; do
@@ -34,5 +32,5 @@ for t in "${tables[@]}"; do
     read -r wall peak < "$work/time.txt"
     echo "canordo-batch $1 x $2 (m = $3): status $status, ${wall} s, peak ${peak} kB"
   done
-  taskset -c 0 "$work/ordinate_peak" "$data"
+  taskset -c 0 build-bench/bench/ordinate_peak "$data"
 done
