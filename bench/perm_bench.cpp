@@ -5,7 +5,8 @@
 // (bench/perm_vegan.R times the same tests).
 //   usage: perm_bench FIXTURES_DIR DATA_FILE [RUNS [ONLY [THREADS]]]
 //   FIXTURES_DIR: tests/fixtures/vegan; DATA_FILE: canordo_gendata 500 500 50 1; ONLY: run
-//   only the tests whose name holds this text; THREADS: "1" for one thread alone
+//   only the tests whose name holds this text; THREADS: "1" for one thread alone.
+//   Environment: TILE_SET=k runs the k-th tile set of this processor (0 the baseline).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "analysis/permtest.h"
+#include "analysis/permtest_tiles.h"
 
 namespace {
 
@@ -137,6 +139,15 @@ int main(int argc, char** argv) {
   const int runs = argc > 3 ? std::atoi(argv[3]) : 5;
   if (argc > 4) only = argv[4];
   one_thread = argc > 5 && std::string(argv[5]) == "1";
+  // TILE_SET=k runs the k-th tile set the processor has (0 the baseline) in place of the last.
+  if (const char* k = std::getenv("TILE_SET")) {
+    if (std::atoi(k) < 0 || std::atoi(k) >= tile_set_count()) {
+      std::fprintf(stderr, "perm_bench: this processor has tile sets 0 to %d\n", tile_set_count() - 1);
+      return 2;
+    }
+    use_tile_set(std::atoi(k));
+    std::printf("tile set %s\n", tile_set_at(std::atoi(k)).name);
+  }
   const table spec = read_csv(dir + "/varespec.csv"), chem = read_csv(dir + "/varechem.csv");
   table y, x;
   read_data(argv[2], y, x);

@@ -16,7 +16,9 @@ constexpr int tile_rows = 256;
 
 namespace tiles_baseline {
 #define CANORDO_TILE_WIDE 0
+#define CANORDO_TILE_NARROW 1
 #include "analysis/permtest_tiles.inc"
+#undef CANORDO_TILE_NARROW
 #undef CANORDO_TILE_WIDE
 }  // namespace tiles_baseline
 
