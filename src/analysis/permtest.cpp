@@ -41,6 +41,7 @@
 #include <limits>
 #include <thread>
 
+#include "analysis/alias.h"
 #include "analysis/permtest_tiles.h"
 #include "analysis/random.h"
 #include "kernels/cholesky.h"
@@ -862,6 +863,39 @@ bool term_statistics(const term_part& f, term_scratch& s, const int* perm, doubl
   return true;
 }
 
+// The columns of x (n rows each) at `columns`, one after the other.
+std::vector<double> gather_columns(const std::vector<double>& x, int n, const std::vector<int>& columns) {
+  std::vector<double> out(static_cast<std::size_t>(n) * columns.size());
+  for (std::size_t k = 0; k < columns.size(); ++k)
+    std::copy(x.begin() + static_cast<long>(columns[k]) * n, x.begin() + static_cast<long>(columns[k] + 1) * n,
+              out.begin() + static_cast<long>(k) * n);
+  return out;
+}
+
+// A term's margin conditions with the other terms' collinear columns `back` (columns of
+// x): `conditions` (the covariables, the first c, then the other terms' kept columns)
+// gains those of `back` that are no combination of it and of the ones before them, and
+// `own`, the term's columns, keeps those that are no combination of the conditions and
+// of the ones before them (the intercept always in; weighted as the analysis).
+void margin_conditions(const std::vector<double>& x, int n, int c, const double* weights, const std::vector<int>& back,
+                       std::vector<int>& conditions, std::vector<int>& own) {
+  const std::vector<int> others(conditions.begin() + c, conditions.end());
+  std::vector<int> candidates = others;
+  candidates.insert(candidates.end(), back.begin(), back.end());
+  const std::vector<double> z = gather_columns(x, n, std::vector<int>(conditions.begin(), conditions.begin() + c));
+  const std::vector<double> cx = gather_columns(x, n, candidates);
+  const alias_result a = find_aliased_after(n, c, z.data(), n, static_cast<int>(candidates.size()), cx.data(), n, weights);
+  conditions.resize(c);
+  for (int k : a.kept) conditions.push_back(candidates[k]);
+  const std::vector<double> cz = gather_columns(x, n, conditions);
+  const std::vector<double> ox = gather_columns(x, n, own);
+  const alias_result b = find_aliased_after(n, static_cast<int>(conditions.size()), cz.data(), n,
+                                            static_cast<int>(own.size()), ox.data(), n, weights);
+  std::vector<int> kept;
+  for (int k : b.kept) kept.push_back(own[k]);
+  own = kept;
+}
+
 // The terms' fixed part; false with the status set when it cannot be tested.
 bool prepare_terms(const ordination_input& in, const ordination_result& res, const permtest_options& opt,
                    term_part& f, permtest_result& out) {
@@ -902,6 +936,15 @@ bool prepare_terms(const ordination_input& in, const ordination_result& res, con
   for (std::size_t k = 0; k < sorted.size(); ++k) sorted[k] = static_cast<int>(k);
   std::stable_sort(sorted.begin(), sorted.end(), [&](int a, int b) { return numbers[a] < numbers[b]; });
   const int all = q + c;
+  // By margin, the columns left out before the analysis, after the design's, each with
+  // its term.
+  const int ncollinear = opt.margin && opt.collinear_x ? static_cast<int>(opt.collinear_terms.size()) : 0;
+  if (ncollinear > 0) {
+    f.x.resize(static_cast<long>(n) * (all + ncollinear));
+    std::copy(opt.collinear_x, opt.collinear_x + static_cast<long>(n) * ncollinear,
+              f.x.begin() + static_cast<long>(n) * all);
+  }
+  const double* aliasing_weights = in.method == ordination_method::cca ? f.w.data() : nullptr;
   std::vector<double> mean(all), nm(square(all));
   f.shared = !opt.margin;
   f.y = res.qbar.data();
@@ -910,7 +953,6 @@ bool prepare_terms(const ordination_input& in, const ordination_result& res, con
   for (int idx : sorted) {
     term_part::term t;
     t.index = numbers[idx];
-    t.count = static_cast<int>(columns[idx].size());
     // The conditions first: the covariables, then the others (margin) or the earlier terms
     // (sequential); then the term, then the later terms.
     for (int k = 0; k < c; ++k) t.order.push_back(k);
@@ -928,8 +970,24 @@ bool prepare_terms(const ordination_input& in, const ordination_result& res, con
       if (after) later.insert(later.end(), columns[other].begin(), columns[other].end());
     }
     if (opt.margin) t.order.insert(t.order.end(), later.begin(), later.end());
+    std::vector<int> own = columns[idx];
+    if (opt.margin) {
+      std::vector<int> back;  // the other terms' collinear columns
+      for (int k = 0; k < ncollinear; ++k)
+        if (opt.collinear_terms[k] != t.index) back.push_back(all + k);
+      if (!back.empty()) margin_conditions(f.x, n, c, aliasing_weights, back, t.order, own);
+      if (own.empty()) {
+        out.terms_without_df.push_back(t.index);
+        continue;
+      }
+      if (static_cast<int>(t.order.size() + own.size()) != all) {
+        out.status = permtest_status::singular;
+        return false;
+      }
+    }
     t.conditions = static_cast<int>(t.order.size());
-    t.order.insert(t.order.end(), columns[idx].begin(), columns[idx].end());
+    t.count = static_cast<int>(own.size());
+    t.order.insert(t.order.end(), own.begin(), own.end());
     if (!opt.margin) t.order.insert(t.order.end(), later.begin(), later.end());
     // The design of the data in that order and its factor.
     t.xo.resize(static_cast<long>(n) * all);

@@ -68,6 +68,15 @@ struct permtest_options {
   bool by_term = false;
   bool margin = false;
   std::vector<int> terms;
+  // By margin: columns of X left out before the analysis as combinations of the columns
+  // before them (n x collinear_terms.size(), leading dimension n), with the term of each.
+  // Each goes back into the conditions of the other terms' tests, the model without the
+  // term tested, where it may no longer be a combination of the rest (a factor level
+  // whose sites are another factor's level, without that factor); the term then adds
+  // what it adds to all of the others, with the degrees of freedom of the difference in
+  // rank. Null: the kept columns alone.
+  const double* collinear_x = nullptr;
+  std::vector<int> collinear_terms;
   // Called from the calling thread only, with the number of permutations done so far
   // (of options.permutations), now and then and once at the end.
   std::function<void(long done, long total)> progress;
@@ -107,6 +116,9 @@ struct permtest_result {
   double total = 0;         // T in the units of the eigenvalues
   std::vector<permutation_test> tests;  // overall, first, axis 1.., in that order
   std::vector<permutation_test> term_tests;  // by term, in the order of the terms
+  // By margin: the terms not tested, as they add nothing to all the others (0 degrees of
+  // freedom: a column of the term is another term's column again), in the terms' order.
+  std::vector<int> terms_without_df;
 };
 
 // A partial analysis (input.c > 0) has its overall test and its tests by term, under the

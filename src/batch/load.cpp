@@ -268,6 +268,10 @@ void keep_independent(batch_run& run, const coded_model& model, const coded_mode
     const std::string& name = model.names[static_cast<std::size_t>(k)];
     if (std::find(model.one_level.begin(), model.one_level.end(), name) != model.one_level.end()) continue;
     names += (names.empty() ? "" : ", ") + name;
+    if (run.options.select_forward) continue;  // constant: nothing to put back
+    run.collinear.push_back(k);
+    run.collinear_x.insert(run.collinear_x.end(), model.x.begin() + static_cast<std::ptrdiff_t>(k * n),
+                           model.x.begin() + static_cast<std::ptrdiff_t>((k + 1) * n));
   }
   if (!names.empty()) warn(say(msg::aliased, lang, {names}));
 }

@@ -140,6 +140,9 @@ const bilingual test_term{"terme {5} (apres les precedents): F = {1}, p = {2} ({
                           "term {5} (after the ones before it): F = {1}, p = {2} ({3} permutations, seed {4})"};
 const bilingual test_margin{"terme {5} (apres tous les autres): F = {1}, p = {2} ({3} permutations, graine {4})",
                             "term {5} (after all the others): F = {1}, p = {2} ({3} permutations, seed {4})"};
+const bilingual margin_without_df{
+    "termes non testes par marge, qui n'ajoutent rien a tous les autres (0 degre de liberte): {1}",
+    "terms not tested by margin, as they add nothing to all the others (0 degrees of freedom): {1}"};
 const bilingual unknown_condition{"{1}: --condition nomme \"{2}\", qui n'est pas une colonne",
                                   "{1}: --condition names \"{2}\", which is no column"};
 }  // namespace msg

@@ -204,16 +204,18 @@ bool has_model_factors(const batch_run& run) {
   return false;
 }
 
+int term_of_variable(const batch_run& run, int variable) {
+  for (const model_factor& f : run.factors)
+    if (f.first_dummy >= 0 && variable >= f.first_dummy && variable < f.first_dummy + static_cast<int>(f.levels.size()) - 1)
+      return f.first_dummy;
+  return variable;
+}
+
 std::vector<int> term_numbers(const batch_run& run) {
   std::vector<int> terms;
-  for (int k = 0; k < run.m; ++k) {
-    const int c = k < static_cast<int>(run.engine_columns.size()) ? run.engine_columns[static_cast<std::size_t>(k)] : k;
-    int number = c;
-    for (const model_factor& f : run.factors)
-      if (f.first_dummy >= 0 && c >= f.first_dummy && c < f.first_dummy + static_cast<int>(f.levels.size()) - 1)
-        number = f.first_dummy;
-    terms.push_back(number);
-  }
+  for (int k = 0; k < run.m; ++k)
+    terms.push_back(term_of_variable(
+        run, k < static_cast<int>(run.engine_columns.size()) ? run.engine_columns[static_cast<std::size_t>(k)] : k));
   return terms;
 }
 

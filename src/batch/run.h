@@ -39,6 +39,11 @@ struct batch_run {
   std::vector<int> engine_columns;  // variables given to the engine (indices into variables)
   std::vector<int> used;      // variables the analysis kept, increasing
   std::vector<int> left_out;  // variables left out (constant, single level, or collinear), increasing
+  // Of those, the ones left out as combinations of the columns before them in the model
+  // analysed (indices into variables), with their columns (n each): the tests by margin
+  // put them back in the model without the term tested.
+  std::vector<int> collinear;
+  std::vector<double> collinear_x;
   std::vector<model_factor> factors;  // the factors of X, for the centroids
   std::vector<std::string> omitted;   // sites left out for a missing value (--na omit)
   // --condition: the covariables given to the engine (coded, constant and collinear ones
@@ -68,6 +73,7 @@ struct batch_run {
 // its own term, numbered by its coded column. term_name gives the term's name: the
 // factor's, or the variable's.
 std::vector<int> term_numbers(const batch_run& run);
+int term_of_variable(const batch_run& run, int variable);  // variable: an index into variables
 // A factor of X is in the model analysed: always, except after --select forward, which
 // keeps the factors it selected; the centroids are those of the model's factors.
 bool factor_in_model(const batch_run& run, const model_factor& f);

@@ -63,6 +63,10 @@ void run_tests(batch_run& run, const ordination_input& in) {
     each.by_term = pass == 1 && terms;
     each.margin = each.by_term && o.by_terms == 2;
     if (each.by_term) each.terms = term_numbers(run);
+    if (each.margin && !run.collinear.empty()) {
+      each.collinear_x = run.collinear_x.data();
+      for (int v : run.collinear) each.collinear_terms.push_back(term_of_variable(run, v));
+    }
     const auto from = std::chrono::steady_clock::now();
     permtest_result r = permtest(in, run.result, each);
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - from;
@@ -73,6 +77,11 @@ void run_tests(batch_run& run, const ordination_input& in) {
       if (run.tests.status == permtest_status::done) run.tests.status = r.status;
       run.tests.tests.insert(run.tests.tests.end(), r.tests.begin(), r.tests.end());
       run.tests.term_tests = std::move(r.term_tests);
+      if (!r.terms_without_df.empty()) {
+        std::string names;
+        for (int k : r.terms_without_df) names += (names.empty() ? "" : ", ") + term_name(run, k);
+        warn(say(msg::margin_without_df, lang, {names}));
+      }
     }
     run.test_seconds.resize(run.tests.tests.size(), seconds.count());
     run.term_seconds.resize(run.tests.term_tests.size(), seconds.count());
@@ -130,6 +139,9 @@ void select_terms(batch_run& run, ordination_input& in, std::vector<double>& x, 
     const int v = run.engine_columns[static_cast<std::size_t>(s.columns[static_cast<std::size_t>(k)])];
     run.left_out.push_back(v);
     names += (names.empty() ? "" : ", ") + run.variables[static_cast<std::size_t>(v)];
+    run.collinear.push_back(v);
+    run.collinear_x.insert(run.collinear_x.end(), chosen.begin() + static_cast<std::ptrdiff_t>(k) * run.n,
+                           chosen.begin() + static_cast<std::ptrdiff_t>(k + 1) * run.n);
   }
   if (!names.empty()) warn(say(msg::aliased, lang, {names}));
   std::sort(run.left_out.begin(), run.left_out.end());

@@ -269,20 +269,28 @@ TEST(batch_permutations, fixed_cca_weights_equal_vegan_2_6_4) {
 }
 
 // --by term and --by margin: vegan's anova(m, by = "terms") and by = "margin" on dune
-// (Management and Moisture factors of 3 degrees of freedom, A1 a number) and on varespec
-// with the 14 variables of varechem: F to 1e-10 in both CCA forms, p within Monte Carlo
-// error (CCA in vegan 2.6-4's form, --cca-weights fixed). One row per term after the
-// overall test, in tests.csv and summary.json, and one line per term on the screen.
+// (Management and Moisture factors of 3 degrees of freedom, A1 a number; then all of
+// dune.env, where Manure's last level is collinear with Management's and returns to the
+// model without Management: 2 degrees of freedom by margin; also with A1 as the
+// covariable) and on varespec with the 14
+// variables of varechem: F to 1e-10 in both CCA forms, p within Monte Carlo error (CCA in
+// vegan 2.6-4's form, --cca-weights fixed). One row per term after the overall test, in
+// tests.csv and summary.json, and one line per term on the screen.
 TEST(batch_permutations, by_term_and_by_margin_equal_vegan) {
   const cells fix = csv_cells(read_file(fixture("term_tests.csv")));
   const struct {
     const char* model;
     const char* y;
     const char* x;
-  } models[] = {{"rda_dune", "dune.csv", "dune_env_terms.csv"},
-                {"cca_dune", "dune.csv", "dune_env_terms.csv"},
-                {"rda_vare", "varespec.csv", "varechem.csv"},
-                {"cca_vare", "varespec.csv", "varechem.csv"}};
+    const char* condition;
+  } models[] = {{"rda_dune", "dune.csv", "dune_env_terms.csv", nullptr},
+                {"cca_dune", "dune.csv", "dune_env_terms.csv", nullptr},
+                {"rda_vare", "varespec.csv", "varechem.csv", nullptr},
+                {"cca_vare", "varespec.csv", "varechem.csv", nullptr},
+                {"rda_dune_all", "dune.csv", "dune_env.csv", nullptr},
+                {"cca_dune_all", "dune.csv", "dune_env.csv", nullptr},
+                {"rda_dune_all_a1", "dune.csv", "dune_env.csv", "A1"},
+                {"cca_dune_all_a1", "dune.csv", "dune_env.csv", "A1"}};
   for (const auto& m : models) {
     const std::string method = std::string(m.model).substr(0, 3);
     for (const char* by : {"term", "margin"}) {
@@ -296,6 +304,7 @@ TEST(batch_permutations, by_term_and_by_margin_equal_vegan) {
         std::vector<std::string> args = {"--y", fixture(m.y), "--x", fixture(m.x), "--method", method,
                                          "--permutations", "999", "--by", by, "--out", "out"};
         if (method == "cca") args.insert(args.end(), {"--cca-weights", weights});
+        if (m.condition) args.insert(args.end(), {"--condition", m.condition});
         return run_batch(std::string("perm_terms_") + m.model + by + weights, args, {});
       };
       const batch_result r = run("fixed");
@@ -329,6 +338,40 @@ TEST(batch_permutations, by_term_and_by_margin_equal_vegan) {
         for (std::size_t i = 1; i < t.size(); ++i) EXPECT_EQ(u[i][6], t[i][6]);
       }
     }
+  }
+}
+
+// A variable given twice: the copy is left out, and by margin the first adds nothing to
+// the others (the copy among them): not tested, and said; the other terms' tests are
+// those of the table without the copy (vegan gives such a term 0 degrees of freedom).
+TEST(batch_permutations, by_margin_a_term_given_twice_is_not_tested) {
+  const cells chem = csv_cells(read_file(fixture("varechem.csv")));
+  std::string three = "\"\",\"N\",\"P\",\"K\"\n", four = "\"\",\"N\",\"P\",\"K\",\"N2\"\n";
+  for (std::size_t i = 1; i < chem.size(); ++i) {
+    const std::string row = "\"" + chem[i][0] + "\"," + chem[i][1] + "," + chem[i][2] + "," + chem[i][3];
+    three += row + "\n";
+    four += row + "," + chem[i][1] + "\n";
+  }
+  auto run = [&](const char* tag, const std::string& table) {
+    return run_batch(tag, {"--y", fixture("varespec.csv"), "--x", "x.csv", "--permutations", "99", "--by", "margin",
+                           "--out", "out"},
+                     {{"x.csv", table}});
+  };
+  const batch_result twice = run("perm_margin_twice", four), once = run("perm_margin_once", three);
+  ASSERT_EQ(twice.status, 0) << twice.err;
+  ASSERT_EQ(once.status, 0) << once.err;
+  EXPECT_NE(twice.err.find("terms not tested by margin, as they add nothing to all the others (0 degrees of "
+                           "freedom): N\n"),
+            std::string::npos)
+      << twice.err;
+  const cells t = csv_cells(read_file(twice.dir + "/out/tests.csv")), u = csv_cells(read_file(once.dir + "/out/tests.csv"));
+  ASSERT_EQ(t.size(), 4u);  // header, overall, P, K
+  ASSERT_EQ(u.size(), 5u);  // header, overall, N, P, K
+  for (std::size_t i = 2; i < 4; ++i) {
+    SCOPED_TRACE(t[i][11]);
+    EXPECT_EQ(t[i][11], u[i + 1][11]);
+    EXPECT_EQ(t[i][2], "1");
+    EXPECT_NEAR(number(t[i][6]), number(u[i + 1][6]), 1e-10 * number(u[i + 1][6]));
   }
 }
 
