@@ -380,6 +380,10 @@ void write_summary_json(const batch_run& run, text_sink& out) {
                  {"variables_used", static_cast<int>(run.used.size())}};
   std::vector<json_member> large = {{"sites", strings(run.sites)}, {"species", strings(run.species)}};
   j["variables"] = run.variables;
+  // The variables of the model analysed (after --select forward, those selected).
+  json used = json::array();
+  for (int k : run.used) used.push_back(run.variables[k]);
+  j["variables_used"] = used;
   json left = json::array();
   for (int k : run.left_out) left.push_back(run.variables[k]);
   j["left_out"] = left;

@@ -161,6 +161,7 @@ void expect_vegan_selections(const selection_case (&cases)[N], const char* steps
     for (std::size_t i = 1; i < biplot.size(); ++i) used.push_back(biplot[i][0]);
     EXPECT_EQ(used, c.used);
     const auto summary = nlohmann::json::parse(read_file(r.dir + "/out/summary.json"));
+    EXPECT_EQ(summary["variables_used"].get<std::vector<std::string>>(), c.used);
     const auto& selection = summary["selection"];
     EXPECT_EQ(selection["stop"], c.code);
     EXPECT_EQ(selection["steps"].size(), vegan.size());
