@@ -39,6 +39,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <thread>
 
 #include "analysis/alias.h"
@@ -1254,10 +1255,7 @@ permtest_result partial_tests(const ordination_input& in, const ordination_resul
   return out;
 }
 
-}  // namespace
-
-permtest_result permtest(const ordination_input& in, const ordination_result& res,
-                         const permtest_options& opt) {
+permtest_result tests_of(const ordination_input& in, const ordination_result& res, const permtest_options& opt) {
   if (in.c > 0) return partial_tests(in, res, opt);
   permtest_result out;
   fixed_part f;
@@ -1323,4 +1321,18 @@ permtest_result permtest(const ordination_input& in, const ordination_result& re
   out.status = cancelled ? permtest_status::cancelled : permtest_status::done;
   if (opt.by_term && !cancelled) test_terms(in, res, opt, unit, out);
   return out;
+}
+
+}  // namespace
+
+// Every array of the tests is made on the calling thread (the workers' scratch included),
+// so that lack of memory comes back here as a status.
+permtest_result permtest(const ordination_input& in, const ordination_result& res, const permtest_options& opt) {
+  try {
+    return tests_of(in, res, opt);
+  } catch (const std::bad_alloc&) {
+    permtest_result out;
+    out.status = permtest_status::out_of_memory;
+    return out;
+  }
 }

@@ -107,6 +107,7 @@ enum class permtest_status {
   no_residual,     // n - q - 1 < 1: no residual degrees of freedom
   singular,        // the kept explanatory variables are collinear (weighted by the rows)
   no_convergence,  // an eigenanalysis (of the data or of a permutation) did not converge
+  out_of_memory,   // the arrays of the tests (N x the statistics for the permuted values) did not fit
 };
 
 struct permtest_result {

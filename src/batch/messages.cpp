@@ -125,6 +125,11 @@ const bilingual tests_no_residual{
 const bilingual tests_singular{
     "les tests par permutation sont impossibles: les variables explicatives retenues sont colineaires une fois ponderees par les lignes",
     "the permutation tests cannot be computed: the explanatory variables kept are collinear once weighted by the rows"};
+const bilingual tests_no_memory{
+    "pas assez de memoire pour les tests avec {1} permutations (chaque test garde chaque F permute): "
+    "en demander moins avec --permutations",
+    "not enough memory for the tests with {1} permutations (each test keeps every permuted F): ask for fewer "
+    "with --permutations"};
 const bilingual tests_no_convergence{
     "les tests par permutation sont impossibles: une analyse en valeurs propres n'a pas converge (50 iterations sur une valeur)",
     "the permutation tests cannot be computed: an eigenanalysis did not converge (50 iterations on one eigenvalue)"};

@@ -214,8 +214,8 @@ selection_result select_forward(const batch_run& run, const ordination_input& ba
     permtest_result pr;
     if (r.refused.kind == fault_kind::none) pr = permtest(in, r, drawn);
     else pr.status = permtest_status::singular;
-    if (pr.status == permtest_status::cancelled) {
-      s.stop = selection_stop::cancelled;
+    if (pr.status == permtest_status::cancelled || pr.status == permtest_status::out_of_memory) {
+      s.stop = pr.status == permtest_status::cancelled ? selection_stop::cancelled : selection_stop::no_memory;
       break;
     }
     if (pr.status != permtest_status::done || pr.tests.empty()) {
@@ -287,7 +287,8 @@ std::vector<std::string> selection_lines(const batch_run& run, const selection_r
       break;
     case selection_stop::no_gain: lines.push_back(say(stop_gain, lang)); break;
     case selection_stop::untestable: lines.push_back(say(stop_untestable, lang, {name})); break;
-    case selection_stop::cancelled: break;
+    case selection_stop::cancelled:
+    case selection_stop::no_memory: break;  // the run stops with its own message
   }
   return lines;
 }

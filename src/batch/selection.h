@@ -50,6 +50,7 @@ enum class selection_stop {
   no_gain,     // no candidate raises the adjusted R2, or none adds a column
   untestable,  // the best candidate leaves no residual degrees of freedom (stop_step)
   cancelled,   // interrupted through the options' cancel flag
+  no_memory,   // a test's arrays did not fit in memory
 };
 
 struct selection_result {

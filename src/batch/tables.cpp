@@ -330,7 +330,7 @@ nlohmann::json selection_json(const batch_run& run, const selection_result& s) {
   };
   json steps = json::array();
   for (const selection_step& st : s.steps) steps.push_back(step_json(st));
-  static const char* const stops[] = {"all_terms", "p_above", "r2_above", "no_gain", "untestable", "cancelled"};
+  static const char* const stops[] = {"all_terms", "p_above", "r2_above", "no_gain", "untestable", "cancelled", "no_memory"};
   json out = {{"method", "forward"},
               {"alpha", run.options.alpha},
               {"full_r_squared", number_or_null(s.full_r2)},

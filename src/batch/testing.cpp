@@ -101,6 +101,8 @@ void run_tests(batch_run& run, const ordination_input& in) {
                                 std::to_string(run.tests.q)}));
     case permtest_status::singular: fail(status_stopped, say(msg::tests_singular, lang));
     case permtest_status::no_convergence: fail(status_stopped, say(msg::tests_no_convergence, lang));
+    case permtest_status::out_of_memory:
+      fail(status_stopped, say(msg::tests_no_memory, lang, {std::to_string(o.permutations)}));
   }
   run.tested = true;
 }
@@ -117,6 +119,8 @@ void select_terms(batch_run& run, ordination_input& in, std::vector<double>& x, 
   s = select_forward(run, in, t, o.alpha);
   catch_interrupts(nullptr);
   if (interrupted.load() || s.stop == selection_stop::cancelled) fail(status_signal, say(msg::tests_interrupted, lang));
+  if (s.stop == selection_stop::no_memory)
+    fail(status_stopped, say(msg::tests_no_memory, lang, {std::to_string(o.permutations)}));
   if (!o.quiet)
     for (const std::string& line : selection_lines(run, s, o.alpha, lang)) say_out(line);
   // The terms selected, their columns collinear in the table's order left out as a run

@@ -375,6 +375,26 @@ TEST(batch_permutations, by_margin_a_term_given_twice_is_not_tested) {
   }
 }
 
+// More permutations than memory can keep the permuted F of: status 3 and a message that
+// names the permutations, nothing written; also in a forward selection.
+TEST(batch_permutations, too_many_permutations_for_memory_says_so) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#endif
+  const batch_result setup = run_batch("perm_no_memory", {"--version"}, {});
+  for (const char* more : {"--by overall", "--select forward"}) {
+    SCOPED_TRACE(more);
+    const std::string cmd = "cd '" + setup.dir + "' && (ulimit -v 400000; exec '" + build_folder() +
+                            "/canordo-batch' --y '" + fixture("varespec.csv") + "' --x '" + fixture("varechem.csv") +
+                            "' --permutations 100000000 --threads 1 " + more + " --out out -q 2> err.txt)";
+    EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 3);
+    EXPECT_EQ(read_file(setup.dir + "/err.txt"),
+              "canordo-batch: not enough memory for the tests with 100000000 permutations (each test keeps every "
+              "permuted F): ask for fewer with --permutations\n");
+    EXPECT_EQ(folder_entries(setup.dir), (std::vector<std::string>{"err.txt"}));
+  }
+}
+
 // The tests by term are the same bits for any number of threads.
 TEST(batch_permutations, by_term_same_file_for_any_thread_count) {
   for (const char* by : {"term", "margin"}) {
