@@ -108,6 +108,36 @@ void transform_table(const batch_run& run, std::vector<double>& y) {
   say_out(o, say(msg::transformed, lang, {o.transform}));
 }
 
+// CA and CCA weight each species by its total, so a species absent from every site (as
+// after keeping some sites of a larger table) cannot be weighted: it is left out, with a
+// warning, as vegan leaves it out. Kept when no species would be left.
+void leave_out_empty_species(batch_run& run, std::vector<double>& y) {
+  if (run.options.method != ordination_method::cca || run.n < 1 || run.p < 1) return;
+  const std::size_t n = static_cast<std::size_t>(run.n);
+  std::vector<int> kept;
+  for (int j = 0; j < run.p; ++j) {
+    const double* col = y.data() + static_cast<std::size_t>(j) * n;
+    if (std::any_of(col, col + n, [](double v) { return v != 0; })) kept.push_back(j);
+  }
+  if (kept.empty() || static_cast<int>(kept.size()) == run.p) return;
+  std::vector<std::string> names;
+  std::string said;
+  for (int j = 0, k = 0; j < run.p; ++j) {
+    if (k < static_cast<int>(kept.size()) && kept[static_cast<std::size_t>(k)] == j) {
+      if (k != j) std::copy_n(y.data() + static_cast<std::size_t>(j) * n, n, y.data() + static_cast<std::size_t>(k) * n);
+      names.push_back(run.species[static_cast<std::size_t>(j)]);
+      ++k;
+    } else {
+      run.species_left_out.push_back(run.species[static_cast<std::size_t>(j)]);
+      said += (said.empty() ? "" : ", ") + run.species[static_cast<std::size_t>(j)];
+    }
+  }
+  run.species = std::move(names);
+  run.p = static_cast<int>(kept.size());
+  y.resize(n * kept.size());
+  warn(say(msg::empty_species_left_out, lang, {said}));
+}
+
 namespace {
 
 // The CSV tables as read, with the row of X and of Z that goes with each row of Y.
@@ -304,6 +334,7 @@ void load_tables(batch_run& run, std::vector<double>& y, std::vector<double>& x)
   run.factors = model.factors;
   say_factors(run);
   transform_table(run, y);
+  leave_out_empty_species(run, y);
   keep_independent(run, model, covariables, aliasing_weights(run, y.data()), x);
 }
 
@@ -322,4 +353,5 @@ void load_data_file(batch_run& run, std::vector<double>& y, std::vector<double>&
   y = std::move(d.y);
   x = std::move(d.x);
   transform_table(run, y);
+  leave_out_empty_species(run, y);
 }

@@ -18,6 +18,8 @@ csv_table read_table(const std::string& path, const batch_options& o, bool expla
 
 // --transform of Y, said on the screen.
 void transform_table(const batch_run& run, std::vector<double>& y);
+// CA / CCA: the species absent from every site left out of y and run (said on the screen).
+void leave_out_empty_species(batch_run& run, std::vector<double>& y);
 
 // The CSV tables into the run: the rows of X matched to Y's, the sites with a missing
 // value left out (--na omit), X coded as a model matrix, Y transformed, and the

@@ -94,6 +94,9 @@ const bilingual negative_value{
     "CA and CCA need values of 0 or more: site \"{1}\", species \"{2}\" is {3}"};
 const bilingual empty_row{"le site \"{1}\" a une somme nulle: l'AFC et l'ACC ne peuvent le ponderer",
                           "the site \"{1}\" sums to 0: CA and CCA cannot weight it"};
+const bilingual empty_species_left_out{
+    "especes laissees de cote, absentes de tous les sites (l'AFC et l'ACC ne peuvent les ponderer): {1}",
+    "species left out, absent from every site (CA and CCA cannot weight them): {1}"};
 const bilingual empty_column{"l'espece \"{1}\" a une somme nulle: l'AFC et l'ACC ne peuvent la ponderer",
                              "the species \"{1}\" sums to 0: CA and CCA cannot weight it"};
 const bilingual negative_eigenvalue{

@@ -46,6 +46,7 @@ struct batch_run {
   std::vector<double> collinear_x;
   std::vector<model_factor> factors;  // the factors of X, for the centroids
   std::vector<std::string> omitted;   // sites left out for a missing value (--na omit)
+  std::vector<std::string> species_left_out;  // CA / CCA: species absent from every site
   // --condition: the covariables given to the engine (coded, constant and collinear ones
   // left out), n x their number, and their names.
   std::vector<std::string> conditions;

@@ -388,6 +388,7 @@ void write_summary_json(const batch_run& run, text_sink& out) {
   for (int k : run.left_out) left.push_back(run.variables[k]);
   j["left_out"] = left;
   j["sites_omitted"] = run.omitted;
+  if (o.method == ordination_method::cca) j["species_left_out"] = run.species_left_out;
   json factors = json::array();
   for (const model_factor& f : run.factors)
     factors.push_back({{"name", f.name}, {"levels", f.levels}, {"reference", f.levels.empty() ? json(nullptr) : json(f.levels[0])},

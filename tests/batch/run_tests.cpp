@@ -76,8 +76,6 @@ TEST(batch_run, refuses_bad_input_and_options_with_message_and_status_writing_no
        "CA and CCA need values of 0 or more: site \"r2\", species \"a\" is -1"},
       {"empty site in CA", {"--y", "y.csv", "--method", "cca"}, {{"y.csv", "\"\",a,b\nr1,1,2\nr2,0,0\nr3,1,1\n"}}, 3,
        "the site \"r2\" sums to 0"},
-      {"empty species in CA", {"--y", "y.csv", "--method", "cca"},
-       {{"y.csv", "\"\",a,b,c\nr1,1,0,2\nr2,3,0,1\nr3,1,0,1\n"}}, 3, "the species \"b\" sums to 0"},
       {"constant variable of a data file", {"--data", "d.txt"}, {{"d.txt", "3 1 1\n1 3\n2 3\n4 3\n"}}, 3,
        "the explanatory variable \"X1\" has zero variance"},
       {"French message", {"--y", "y.csv", "--lang", "fr"}, {{"y.csv", "\"\",a,b\nr1,1,2\nr2,x,3\n"}}, 2,

@@ -281,6 +281,43 @@ TEST(batch_tables, summary_json_is_the_layout_of_its_own_document) {
   }
 }
 
+// CA and CCA leave out a species absent from every site, as vegan does (a subset of a
+// table's sites often has some): said, listed in summary.json, and the tables those of the
+// table without it. RDA keeps it.
+TEST(batch_tables, cca_leaves_out_species_absent_from_every_site) {
+  const cells dune = csv_cells(read_file(fixture("dune.csv")));
+  std::string with_ghosts;
+  for (std::size_t i = 0; i < dune.size(); ++i) {
+    std::string line;
+    for (std::size_t j = 0; j < dune[i].size(); ++j) {
+      line += (j ? "," : "") + std::string(i == 0 || j == 0 ? "\"" + dune[i][j] + "\"" : dune[i][j]);
+      if (j == 3) line += i == 0 ? ",\"Ghost\"" : ",0";  // among the others, and one last
+    }
+    with_ghosts += line + (i == 0 ? ",\"Ghost2\"\n" : ",0\n");
+  }
+  auto run = [&](const char* tag, const char* method, const std::string& y) {
+    return run_batch(tag, {"--y", "y.csv", "--x", fixture("dune_env.csv"), "--method", method, "--out", "out"},
+                     {{"y.csv", y}});
+  };
+  const batch_result ghosts = run("tables_ghosts", "cca", with_ghosts), plain = run("tables_no_ghosts", "cca",
+                                                                                    read_file(fixture("dune.csv")));
+  ASSERT_EQ(ghosts.status, 0) << ghosts.err;
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_NE(ghosts.err.find("canordo-batch: species left out, absent from every site (CA and CCA cannot weight "
+                            "them): Ghost, Ghost2\n"),
+            std::string::npos)
+      << ghosts.err;
+  for (const char* file : {"eigenvalues.csv", "sites.csv", "species.csv", "biplot.csv", "centroids.csv"})
+    EXPECT_EQ(read_file(ghosts.dir + "/out/" + file), read_file(plain.dir + "/out/" + file)) << file;
+  const auto summary = nlohmann::json::parse(read_file(ghosts.dir + "/out/summary.json"));
+  EXPECT_EQ(summary["species_left_out"], (std::vector<std::string>{"Ghost", "Ghost2"}));
+  EXPECT_EQ(summary["counts"]["species"], 30);
+  EXPECT_EQ(nlohmann::json::parse(read_file(plain.dir + "/out/summary.json"))["species_left_out"].size(), 0u);
+  const batch_result rda = run("tables_ghosts_rda", "rda", with_ghosts);
+  ASSERT_EQ(rda.status, 0) << rda.err;
+  EXPECT_NE(read_file(rda.dir + "/out/species.csv").find("\nGhost,"), std::string::npos);
+}
+
 TEST(batch_tables, a_file_that_cannot_fit_says_so_by_its_size) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
