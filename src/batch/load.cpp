@@ -332,6 +332,7 @@ void load_tables(batch_run& run, std::vector<double>& y, std::vector<double>& x)
   code_tables(run.options, tables, xrows, zrows, model, covariables);
   run.variables = model.names;
   run.factors = model.factors;
+  run.condition_factors = covariables.factors;
   say_factors(run);
   transform_table(run, y);
   leave_out_empty_species(run, y);

@@ -66,7 +66,7 @@ int run_batch(const batch_options& options) {
   note_left_out(run);
   if (o.orient) orient_axes(run.result, run.p, run.n);
   if (o.vegan_scores) to_vegan_scale(run.result, o.method, o.scaling, run.n);
-  name_analyses(run);
+  name_analyses(run, x);
   r_squared(run, in);
   const figure_data figures = figure_data_of(run, o.axis1, o.axis2);
   warn_of_missing_figures(run, figures);

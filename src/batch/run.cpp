@@ -51,13 +51,19 @@ namespace {
 void add_centroids(const batch_run& run, named_analysis& a) {
   const int naxes = a.axes->naxes;
   const std::vector<double>& w = run.result.rowweight;
-  std::vector<std::vector<int>> groups;  // the sites of every centroid given
+  auto sites_of = [&](const model_factor& f, std::size_t level) {
+    std::vector<int> sites;
+    for (int i = 0; i < run.n; ++i)
+      if (f.level[static_cast<std::size_t>(i)] == static_cast<int>(level)) sites.push_back(i);
+    return sites;
+  };
+  std::vector<std::vector<int>> groups;  // the sites of every centroid given, or of a condition's level
   std::vector<std::vector<double>> rows;
+  for (const model_factor& f : run.condition_factors)
+    for (std::size_t level = 0; level < f.levels.size(); ++level) groups.push_back(sites_of(f, level));
   for (const model_factor& f : run.factors)
     for (std::size_t level = 0; factor_in_model(run, f) && f.levels.size() > 1 && level < f.levels.size(); ++level) {
-      std::vector<int> sites;
-      for (int i = 0; i < run.n; ++i)
-        if (f.level[static_cast<std::size_t>(i)] == static_cast<int>(level)) sites.push_back(i);
+      std::vector<int> sites = sites_of(f, level);
       bool again = false;
       for (const std::vector<int>& g : groups) again = again || g == sites;
       if (again || sites.empty()) continue;
@@ -82,7 +88,7 @@ void add_centroids(const batch_run& run, named_analysis& a) {
 
 }  // namespace
 
-void name_analyses(batch_run& run) {
+void name_analyses(batch_run& run, const std::vector<double>& x) {
   run.analyses.clear();
   const bool rda = run.options.method == ordination_method::rda;
   const ordination_result& r = run.result;
@@ -94,8 +100,8 @@ void name_analyses(batch_run& run) {
     const int naxes = r.canonical.naxes;
     std::vector<double> all(static_cast<std::size_t>(run.m) * naxes);
     if (run.m > 0 && naxes > 0)
-      biplot(run.n, run.m, naxes, r.xstd.data(), run.n, r.rowweight.data(), r.canonical.sites_lc.data(),
-             run.n, all.data(), run.m);
+      biplot(run.n, run.m, naxes, run.conditions.empty() ? r.xstd.data() : x.data(), run.n, r.rowweight.data(),
+             r.canonical.sites_lc.data(), run.n, all.data(), run.m);
     // The engine's columns that its regression kept, in order.
     std::vector<bool> dropped(static_cast<std::size_t>(run.m), false);
     for (int k : r.left_out)

@@ -45,6 +45,9 @@ struct batch_run {
   std::vector<int> collinear;
   std::vector<double> collinear_x;
   std::vector<model_factor> factors;  // the factors of X, for the centroids
+  // The factors of the covariables: a level of X's with the sites of one of theirs has no
+  // centroid (its sites' scores average 0 once the covariables are taken out).
+  std::vector<model_factor> condition_factors;
   std::vector<std::string> omitted;   // sites left out for a missing value (--na omit)
   std::vector<std::string> species_left_out;  // CA / CCA: species absent from every site
   // --condition: the covariables given to the engine (coded, constant and collinear ones
@@ -82,8 +85,10 @@ bool has_model_factors(const batch_run& run);
 std::string term_name(const batch_run& run, int number);
 
 // Fills run.analyses from run.result (after orientation, if any): the names, and the
-// biplot scores of the canonical analysis for the variables kept.
-void name_analyses(batch_run& run);
+// biplot scores of the canonical analysis for the variables kept. x: the explanatory
+// variables given to the engine (n x run.m); a partial analysis's biplot scores are their
+// correlations with the site scores, as vegan's, not those of X freed of the covariables.
+void name_analyses(batch_run& run, const std::vector<double>& x);
 
 // One axis counted over the analyses run: canonical axes first, then the others.
 struct plotted_axis {

@@ -160,6 +160,7 @@ struct table_case {
   const char* y;
   const char* x;
   const char* eigen;
+  const char* condition = nullptr;  // --condition
 };
 
 // One kind of score of the fixture ("sites", "constraints", ...) as a table with a header.
@@ -183,10 +184,10 @@ void check_table_case(const table_case& c) {
   for (int scaling : {1, 2}) {
     const std::string tag = model + " " + c.eigen + " scaling " + std::to_string(scaling);
     SCOPED_TRACE(tag);
-    const batch_result r = run_batch("vegan_tables",
-                                     {"--y", fixture(c.y), "--x", fixture(c.x), "--method", method, "--eigen", c.eigen,
-                                      "--scaling", std::to_string(scaling), "--scores", "vegan", "--out", "out"},
-                                     {});
+    std::vector<std::string> args = {"--y", fixture(c.y), "--x", fixture(c.x), "--method", method, "--eigen", c.eigen,
+                                     "--scaling", std::to_string(scaling), "--scores", "vegan", "--out", "out"};
+    if (c.condition) args.insert(args.end(), {"--condition", c.condition});
+    const batch_result r = run_batch("vegan_tables", args, {});
     ASSERT_EQ(r.status, 0) << r.err;
     const cells ours = csv_cells(read_file(r.dir + "/out/eigenvalues.csv"));
     const cells theirs = csv_cells(read_file(fixture(model + "_eigenvalues.csv")));
@@ -240,6 +241,9 @@ TEST(batch_and_vegan, tables_as_write_csv_writes_them) {
       {"cca_BCI", "BCI.csv", "BCI_env.csv", "householder"},
       {"rda_varechem_np", "varespec.csv", "varechem_np.csv", "householder"},
       {"cca_varechem_np", "varespec.csv", "varechem_np.csv", "svd"},
+      // Management as the covariable: Manure0 (Management NM's sites) has no centroid.
+      {"rda_dune_cond", "dune.csv", "dune_env.csv", "householder", "Management"},
+      {"cca_dune_cond", "dune.csv", "dune_env.csv", "svd", "Management"},
   };
   for (const table_case& c : cases) check_table_case(c);
 }
