@@ -101,15 +101,18 @@ const bilingual tests_need_canonical{
     "les tests par permutation portent sur l'analyse canonique: --analysis canonical ou both",
     "the permutation tests are of the canonical analysis: --analysis canonical or both"};
 
-// --lang, read before the other options so that their errors are worded in it.
+// --lang, read before the other options so that their help and errors are worded in it.
+// The last one given counts, as for the library; a value other than fr is English here
+// and is refused, if it is no language, by the option's own check.
 int language_of(int argc, const char* const* argv) {
+  int lang = 2;
   for (int k = 1; k < argc; ++k) {
     const char* a = argv[k];
-    if (std::strcmp(a, "--lang") == 0 && k + 1 < argc) return std::strcmp(argv[k + 1], "fr") == 0 ? 1 : 2;
-    if (std::strcmp(a, "--lang=fr") == 0) return 1;
-    if (std::strncmp(a, "--lang=", 7) == 0) return 2;
+    if (std::strcmp(a, "--") == 0) break;  // what follows is no option
+    if (std::strcmp(a, "--lang") == 0 && k + 1 < argc) lang = std::strcmp(argv[++k], "fr") == 0 ? 1 : 2;
+    else if (std::strncmp(a, "--lang=", 7) == 0) lang = std::strcmp(a + 7, "fr") == 0 ? 1 : 2;
   }
-  return 2;
+  return lang;
 }
 
 bool read_axes(const std::string& s, int& a, int& b) {
@@ -131,12 +134,20 @@ bool read_whole(const std::string& s, T least, T& v) {
   return ec == std::errc() && end == s.data() + s.size() && v >= least;
 }
 
-// The help's usage line names the two ways to give the data.
+// The help's usage line names the two ways to give the data; the library's words in
+// the options' lines (Needs, Excludes) are put in the language of the help.
 class batch_formatter : public CLI::Formatter {
  public:
-  std::string make_usage(const CLI::App*, std::string) const override {
-    return "Usage: canordo-batch [options] (--data FILE | --y Y.csv [--x X.csv])\n";
+  explicit batch_formatter(int lang) : lang_(lang) {
+    if (lang == 1) label("Needs", "Demande"), label("Excludes", "Exclut");
   }
+  std::string make_usage(const CLI::App*, std::string) const override {
+    return std::string(pick(bilingual{"Utilisation", "Usage"}, lang_)) +
+           ": canordo-batch [options] (--data FILE | --y Y.csv [--x X.csv])\n";
+  }
+
+ private:
+  int lang_;
 };
 
 }  // namespace
@@ -151,110 +162,186 @@ parse_outcome parse_options(int argc, const char* const* argv, batch_options& o,
     return parse_outcome::usage;
   };
 
-  CLI::App app{"Linear ordination (PCA, RDA, CA, CCA) of a species table and an optional\n"
-               "table of explanatory variables, from the command line.",
+  // Every text of the help as a pair, French then English, beside what it describes.
+  auto words = [&](const char* fr, const char* en) { return std::string(pick(bilingual{fr, en}, o.lang)); };
+  CLI::App app{words("Ordination lineaire (ACP, ACR, AFC, ACC) d'une table d'especes et d'une table\n"
+                     "facultative de variables explicatives, depuis la ligne de commande.",
+                     "Linear ordination (PCA, RDA, CA, CCA) of a species table and an optional\n"
+                     "table of explanatory variables, from the command line."),
                "canordo-batch"};
-  app.formatter(std::make_shared<batch_formatter>());
+  app.formatter(std::make_shared<batch_formatter>(o.lang));
   app.get_formatter()->column_width(32);
-  app.set_version_flag("--version", std::string("canordo-batch ") + batch_version());
-  app.footer(
-      outputs_help() + "\n"
-      "Exit status: 0 done; 1 interrupted; 2 input/output or usage error; 3 data that cannot be analysed.\n");
+  app.set_help_flag("-h,--help", words("afficher cette aide et quitter", "Print this help message and exit"));
+  app.set_version_flag("--version", std::string("canordo-batch ") + batch_version(),
+                       words("afficher la version du programme et quitter",
+                             "Display program version information and exit"));
+  app.footer(outputs_help(o.lang) + "\n" +
+             words("Code de sortie: 0 termine; 1 interrompu; 2 erreur d'entree/sortie ou de ligne de commande;"
+                   " 3 donnees qui ne peuvent etre analysees.\n",
+                   "Exit status: 0 done; 1 interrupted; 2 input/output or usage error; 3 data that cannot be analysed.\n"));
 
   int scaling = scaling_number(o.scaling);
   std::string method = "rda", eigen = "householder", analysis = "both", sep, axes = "1,2", lang = "en";
 
-  auto* group_in = "Input";
-  auto* data = app.add_option("--data", o.data, "data file of the console program (counts, then Y and X)")
+  const std::string group_in = words("Entree", "Input");
+  auto* data = app.add_option("--data", o.data,
+                              words("fichier de donnees du programme console (effectifs, puis Y et X)",
+                                    "data file of the console program (counts, then Y and X)"))
                    ->type_name("FILE")->group(group_in);
-  auto* y = app.add_option("--y", o.y, "response table Y: CSV with a header row and the site names first")
+  auto* y = app.add_option("--y", o.y,
+                           words("table reponse Y: CSV avec une ligne d'en-tete et les noms des sites en premier",
+                                 "response table Y: CSV with a header row and the site names first"))
                 ->type_name("Y.csv")->group(group_in);
-  auto* x = app.add_option("--x", o.x, "explanatory table X: CSV, rows matched to those of Y by name")
+  auto* x = app.add_option("--x", o.x,
+                           words("table explicative X: CSV, lignes appariees a celles de Y par leur nom",
+                                 "explanatory table X: CSV, rows matched to those of Y by name"))
                 ->type_name("X.csv")->group(group_in);
   auto* z = app.add_option("--z", o.z,
-                           "covariable table Z: CSV, rows matched to those of Y by name, coded as X (a partial analysis)")
+                           words("table de covariables Z: CSV, lignes appariees a celles de Y par leur nom, codee"
+                                 " comme X (une analyse partielle)",
+                                 "covariable table Z: CSV, rows matched to those of Y by name, coded as X (a partial analysis)"))
                 ->type_name("Z.csv")->group(group_in);
-  app.add_option("--sep", sep, "CSV separator: , or ; or tab (default: detected from the header)")
+  app.add_option("--sep", sep,
+                 words("separateur CSV: , ou ; ou tab (par defaut: detecte dans l'en-tete)",
+                       "CSV separator: , or ; or tab (default: detected from the header)"))
       ->type_name("SEP")->group(group_in);
   std::string factors, numerics, conditions, na, encoding = "utf8", scores = "engine";
-  app.add_option("--factor", factors, "columns of X read as factors (comma-separated names)")
+  app.add_option("--factor", factors,
+                 words("colonnes de X lues comme facteurs (noms separes par des virgules)",
+                       "columns of X read as factors (comma-separated names)"))
                          ->type_name("NAME,...")->group(group_in);
-  app.add_option("--numeric", numerics, "columns of X read as numbers (comma-separated names)")
+  app.add_option("--numeric", numerics,
+                 words("colonnes de X lues comme nombres (noms separes par des virgules)",
+                       "columns of X read as numbers (comma-separated names)"))
                           ->type_name("NAME,...")->group(group_in);
   app.add_option("--condition", conditions,
-                 "columns of X taken as covariables, a partial analysis: Y and X freed of them first (comma-separated names)")
+                 words("colonnes de X prises comme covariables, une analyse partielle: Y et X en sont d'abord"
+                       " liberes (noms separes par des virgules)",
+                       "columns of X taken as covariables, a partial analysis: Y and X freed of them first (comma-separated names)"))
       ->type_name("NAME,...")->group(group_in);
-  auto* na_opt = app.add_option("--na", na, "omit: leave out every site with a missing value (NA) in Y or X")
+  auto* na_opt = app.add_option("--na", na,
+                                words("omit: laisser de cote chaque site ou une valeur manque (NA) dans Y ou X",
+                                      "omit: leave out every site with a missing value (NA) in Y or X"))
                      ->type_name("omit")->group(group_in);
-  app.add_option("--encoding", encoding, "encoding of the names in the CSV files: utf8 or latin1")
+  app.add_option("--encoding", encoding,
+                 words("codage des noms dans les fichiers CSV: utf8 ou latin1",
+                       "encoding of the names in the CSV files: utf8 or latin1"))
       ->check(CLI::IsMember({"utf8", "latin1"}))->capture_default_str()->group(group_in);
   data->excludes(y)->excludes(x);
   x->needs(y);
   z->needs(y);
 
-  auto* group_an = "Analysis";
-  app.add_option("--method", method, "rda (PCA without X) or cca (CA without X)")
+  const std::string group_an = words("Analyse", "Analysis");
+  app.add_option("--method", method, words("rda (ACP sans X) ou cca (AFC sans X)", "rda (PCA without X) or cca (CA without X)"))
       ->check(CLI::IsMember({"rda", "cca"}))->capture_default_str()->group(group_an);
-  app.add_option("--eigen", eigen, "eigenanalysis: householder (tridiagonal QL) or svd")
+  app.add_option("--eigen", eigen,
+                 words("analyse en valeurs propres: householder (QL tridiagonale) ou svd",
+                       "eigenanalysis: householder (tridiagonal QL) or svd"))
       ->check(CLI::IsMember({"householder", "svd"}))->capture_default_str()->group(group_an);
   auto* an = app.add_option("--analysis", analysis,
-                            "with X: canonical, residuals or both")
+                            words("avec X: canonical (analyse canonique), residuals (analyse des residus) ou both"
+                                  " (les deux)",
+                                  "with X: canonical, residuals or both"))
                  ->check(CLI::IsMember({"canonical", "residuals", "both"}))->capture_default_str()
                  ->group(group_an);
-  app.add_option("--scaling", scaling, "1: distances among sites (RDA), sites at centroids of species (CCA);"
-                                         " 2: correlations (RDA), species at centroids of sites (CCA)")
+  app.add_option("--scaling", scaling,
+                 words("1: distances entre sites (ACR), sites au centroide des especes (ACC);"
+                       " 2: correlations (ACR), especes au centroide des sites (ACC)",
+                       "1: distances among sites (RDA), sites at centroids of species (CCA);"
+                       " 2: correlations (RDA), species at centroids of sites (CCA)"))
       ->check(CLI::IsMember({1, 2}))->capture_default_str()->group(group_an);
-  app.add_option("--transform", o.transform, "of Y before the analysis: none, hellinger, chord, presence, standardize or log1p")
+  app.add_option("--transform", o.transform,
+                 words("de Y avant l'analyse: none, hellinger, chord, presence, standardize ou log1p",
+                       "of Y before the analysis: none, hellinger, chord, presence, standardize or log1p"))
       ->check(CLI::IsMember({"none", "hellinger", "chord", "presence", "standardize", "log1p"}))
       ->capture_default_str()->group(group_an);
-  app.add_option("--scores", scores, "scale of the RDA / PCA scores: engine, or vegan (as vegan's scores())")
+  app.add_option("--scores", scores,
+                 words("echelle des scores de l'ACR / ACP: engine, ou vegan (comme scores() de vegan)",
+                       "scale of the RDA / PCA scores: engine, or vegan (as vegan's scores())"))
       ->check(CLI::IsMember({"engine", "vegan"}))->capture_default_str()->group(group_an);
 
-  auto* group_out = "Output";
-  app.add_option("--out", o.out, "folder for the tables, summary.json and biplot.svg (created if needed)")
+  const std::string group_out = words("Sortie", "Output");
+  app.add_option("--out", o.out,
+                 words("dossier des tables, de summary.json et de biplot.svg (cree au besoin)",
+                       "folder for the tables, summary.json and biplot.svg (created if needed)"))
       ->type_name("DIR")->capture_default_str()->group(group_out);
-  app.add_flag("--force", o.force, "replace output files that already exist")->group(group_out);
-  app.add_option("--axes", axes, "axes of biplot.svg, counted over the canonical then the residual axes")
+  app.add_flag("--force", o.force,
+               words("remplacer les fichiers de sortie qui existent deja", "replace output files that already exist"))
+      ->group(group_out);
+  app.add_option("--axes", axes,
+                 words("axes de biplot.svg, comptes sur les axes canoniques puis residuels",
+                       "axes of biplot.svg, counted over the canonical then the residual axes"))
       ->type_name("I,J")->capture_default_str()->group(group_out);
   app.add_flag("--orient", o.orient,
-               "make the largest species score of every axis positive (same signs on every route)")
+               words("rendre positif le plus grand score d'espece de chaque axe (memes signes par toutes les voies"
+                     " de calcul)",
+                     "make the largest species score of every axis positive (same signs on every route)"))
       ->group(group_out);
-  app.add_option("--report", o.report, "also write the console program's report of the analysis")
+  app.add_option("--report", o.report,
+                 words("ecrire aussi le rapport de l'analyse du programme console",
+                       "also write the console program's report of the analysis"))
       ->type_name("FILE")->group(group_out);
-  app.add_option("--lang", lang, "language of the messages and of the report: en or fr")
+  app.add_option("--lang", lang,
+                 words("langue des messages et du rapport: en ou fr", "language of the messages and of the report: en or fr"))
       ->check(CLI::IsMember({"en", "fr"}))->capture_default_str()->group(group_out);
-  app.add_flag("-q,--quiet", o.quiet, "write nothing but errors and warnings")->group(group_out);
+  app.add_flag("-q,--quiet", o.quiet,
+               words("n'ecrire que les erreurs et les avertissements", "write nothing but errors and warnings"))
+      ->group(group_out);
 
   // The biplot's content.
   std::string labels = "auto", sites = "wa", species = "shown";
-  auto* group_fig = "Figures";
-  app.add_option("--labels", labels, "labels of the biplot: all, none, or auto (a group of more than 80 points:"
-                                     " its farthest points only)")
+  const std::string group_fig = words("Figures", "Figures");
+  app.add_option("--labels", labels,
+                 words("etiquettes du biplot: all (toutes), none (aucune), ou auto (un groupe de plus de 80 points:"
+                       " ses points les plus eloignes seulement)",
+                       "labels of the biplot: all, none, or auto (a group of more than 80 points:"
+                       " its farthest points only)"))
       ->check(CLI::IsMember({"auto", "all", "none"}))->capture_default_str()->group(group_fig);
-  app.add_option("--sites", sites, "sites of the biplot: wa (scores from Y), lc (linear combinations of X) or none")
+  app.add_option("--sites", sites,
+                 words("sites du biplot: wa (scores tires de Y), lc (combinaisons lineaires de X) ou none (aucun)",
+                       "sites of the biplot: wa (scores from Y), lc (linear combinations of X) or none"))
       ->check(CLI::IsMember({"wa", "lc", "none"}))->capture_default_str()->group(group_fig);
-  app.add_option("--species", species, "species of the biplot: shown or none")
+  app.add_option("--species", species,
+                 words("especes du biplot: shown (montrees) ou none (aucune)", "species of the biplot: shown or none"))
       ->check(CLI::IsMember({"shown", "none"}))->capture_default_str()->group(group_fig);
 
   // Read as text and checked below, so that the errors are worded in --lang.
   std::string permutations, seed, threads, by, cca_weights, select, alpha;
-  auto* group_test = "Permutation tests (RDA or CCA with explanatory variables)";
+  const std::string group_test = words("Tests par permutation (ACR ou ACC avec des variables explicatives)",
+                                       "Permutation tests (RDA or CCA with explanatory variables)");
   auto* perm = app.add_option("--permutations", permutations,
-                              "test the canonical analysis and its first axis with N permutations of the rows (0: no tests)")
+                              words("tester l'analyse canonique et son premier axe par N permutations des lignes"
+                                    " (0: aucun test)",
+                                    "test the canonical analysis and its first axis with N permutations of the rows (0: no tests)"))
                    ->type_name("N")->group(group_test);
-  auto* seed_opt = app.add_option("--seed", seed, "seed of the permutations; the same seed, the same results")
+  auto* seed_opt = app.add_option("--seed", seed,
+                                  words("graine des permutations; meme graine, memes resultats",
+                                        "seed of the permutations; the same seed, the same results"))
                        ->type_name("S")->default_str("1")->group(group_test);
-  auto* by_opt = app.add_option("--by", by, "axis: every canonical axis in turn, after the previous ones (instead of the first alone); term: each explanatory variable or factor after the ones before it; margin: each after all the others; overall: the overall test alone")
+  auto* by_opt = app.add_option("--by", by,
+                                words("axis: chaque axe canonique a son tour, apres les precedents (au lieu du premier"
+                                      " seul); term: chaque variable explicative ou facteur apres ceux qui le precedent;"
+                                      " margin: chacun apres tous les autres; overall: le test global seul",
+                                      "axis: every canonical axis in turn, after the previous ones (instead of the first alone); term: each explanatory variable or factor after the ones before it; margin: each after all the others; overall: the overall test alone"))
                      ->type_name("axis|term|margin")->group(group_test);
   auto* weights_opt = app.add_option("--cca-weights", cca_weights,
-                                     "CCA: moving, each permuted row keeps its weight (unbiased); fixed, the weights stay in place (vegan 2.5-1 to 2.6-4)")
+                                     words("ACC: moving, chaque ligne permutee garde son poids (sans biais); fixed, les"
+                                           " poids restent en place (vegan 2.5-1 a 2.6-4)",
+                                           "CCA: moving, each permuted row keeps its weight (unbiased); fixed, the weights stay in place (vegan 2.5-1 to 2.6-4)"))
                           ->type_name("moving|fixed")->default_str("moving")->group(group_test);
   auto* select_opt = app.add_option("--select", select,
-                                    "forward: add the terms of X one at a time, the one of largest adjusted R2 first, while its p is at most --alpha and the adjusted R2 stays at most the full model's (RDA or CCA, with any covariables)")
+                                    words("forward: ajouter les termes de X un a un, celui du plus grand R2 ajuste"
+                                          " d'abord, tant que son p est au plus --alpha et que le R2 ajuste reste au"
+                                          " plus celui du modele complet (ACR ou ACC, avec ou sans covariables)",
+                                          "forward: add the terms of X one at a time, the one of largest adjusted R2 first, while its p is at most --alpha and the adjusted R2 stays at most the full model's (RDA or CCA, with any covariables)"))
                          ->type_name("forward")->group(group_test);
-  auto* alpha_opt = app.add_option("--alpha", alpha, "--select forward: the largest p of a term added")
+  auto* alpha_opt = app.add_option("--alpha", alpha,
+                                   words("--select forward: le plus grand p d'un terme ajoute",
+                                         "--select forward: the largest p of a term added"))
                         ->type_name("A")->default_str("0.05")->group(group_test);
-  app.add_option("--threads", threads, "threads of the tests and of the analysis (default: the machine's cores)")
+  app.add_option("--threads", threads,
+                 words("fils d'execution des tests et de l'analyse (par defaut: les coeurs de la machine)",
+                       "threads of the tests and of the analysis (default: the machine's cores)"))
       ->type_name("T")->group(group_test);
 
   // A value that is empty or is another option is a slip (--report --force would name

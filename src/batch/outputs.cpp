@@ -23,7 +23,7 @@ struct run_outputs {
 // written a piece at a time (stream: the tables of a large run are large).
 struct output_kind {
   const char* name;
-  const char* when;  // for --help: when a run writes it ("" always)
+  bilingual when;  // for --help: when a run writes it ("" always)
   bool (*wanted)(const run_outputs&);
   std::string (*make)(const run_outputs&);
   void (*stream)(const run_outputs&, text_sink&);
@@ -42,30 +42,31 @@ bool selected(const run_outputs& r) { return r.run.selection != nullptr; }
 
 // The order of the targets, of the writes and of the summary line.
 const output_kind table[] = {
-    {"eigenvalues.csv", "", always, [](const run_outputs& r) { return eigenvalues_csv(r.run); }, nullptr},
-    {"sites.csv", "", always, nullptr, [](const run_outputs& r, text_sink& out) { write_sites_csv(r.run, out); }},
-    {"species.csv", "", always, nullptr, [](const run_outputs& r, text_sink& out) { write_species_csv(r.run, out); }},
-    {"biplot.csv", "", always, [](const run_outputs& r) { return biplot_csv(r.run); }, nullptr},
-    {"summary.json", "", always, nullptr, [](const run_outputs& r, text_sink& out) { write_summary_json(r.run, out); }},
-    {"tests.csv", "with --permutations", tested, [](const run_outputs& r) { return tests_csv(r.run); }, nullptr},
-    {"tests.svg", "with --permutations", tested, [](const run_outputs& r) { return tests_svg(r.figures); }, nullptr},
-    {"centroids.csv", "with factors in X", centroids, [](const run_outputs& r) { return centroids_csv(r.run); }, nullptr},
-    {"biplot.svg", "with two axes and something to draw", biplot, [](const run_outputs& r) { return biplot_svg(r.figures); }, nullptr},
-    {"eigenvalues.svg", "with an axis", scree, [](const run_outputs& r) { return eigenvalues_svg(r.figures); }, nullptr},
-    {"selection.csv", "with --select forward", selected, [](const run_outputs& r) { return selection_csv(r.run, *r.run.selection); }, nullptr},
+    {"eigenvalues.csv", {"", ""}, always, [](const run_outputs& r) { return eigenvalues_csv(r.run); }, nullptr},
+    {"sites.csv", {"", ""}, always, nullptr, [](const run_outputs& r, text_sink& out) { write_sites_csv(r.run, out); }},
+    {"species.csv", {"", ""}, always, nullptr, [](const run_outputs& r, text_sink& out) { write_species_csv(r.run, out); }},
+    {"biplot.csv", {"", ""}, always, [](const run_outputs& r) { return biplot_csv(r.run); }, nullptr},
+    {"summary.json", {"", ""}, always, nullptr, [](const run_outputs& r, text_sink& out) { write_summary_json(r.run, out); }},
+    {"tests.csv", {"avec --permutations", "with --permutations"}, tested, [](const run_outputs& r) { return tests_csv(r.run); }, nullptr},
+    {"tests.svg", {"avec --permutations", "with --permutations"}, tested, [](const run_outputs& r) { return tests_svg(r.figures); }, nullptr},
+    {"centroids.csv", {"avec des facteurs dans X", "with factors in X"}, centroids, [](const run_outputs& r) { return centroids_csv(r.run); }, nullptr},
+    {"biplot.svg", {"avec deux axes et quelque chose a dessiner", "with two axes and something to draw"}, biplot, [](const run_outputs& r) { return biplot_svg(r.figures); }, nullptr},
+    {"eigenvalues.svg", {"avec un axe", "with an axis"}, scree, [](const run_outputs& r) { return eigenvalues_svg(r.figures); }, nullptr},
+    {"selection.csv", {"avec --select forward", "with --select forward"}, selected, [](const run_outputs& r) { return selection_csv(r.run, *r.run.selection); }, nullptr},
 };
 
 }  // namespace
 
-std::string outputs_help() {
+std::string outputs_help(int lang) {
   // The files of each condition together, in the table's order of first appearance.
   std::vector<std::pair<std::string, std::vector<std::string>>> groups;
   for (const output_kind& kind : table) {
-    auto g = std::find_if(groups.begin(), groups.end(), [&](const auto& e) { return e.first == kind.when; });
-    if (g == groups.end()) g = groups.insert(groups.end(), {kind.when, {}});
+    const std::string when = pick(kind.when, lang);
+    auto g = std::find_if(groups.begin(), groups.end(), [&](const auto& e) { return e.first == when; });
+    if (g == groups.end()) g = groups.insert(groups.end(), {when, {}});
     g->second.push_back(kind.name);
   }
-  std::string out = "Outputs in --out:";
+  std::string out = pick(bilingual{"Fichiers ecrits dans --out:", "Outputs in --out:"}, lang);
   for (std::size_t k = 0; k < groups.size(); ++k) {
     const auto& names = groups[k].second;
     std::string list;

@@ -29,5 +29,6 @@ void write_outputs(std::vector<output_file>& files, const batch_run& run, const 
 // The summary line: the files written in --out, the report, and the old files removed.
 std::string wrote_line(const std::vector<output_file>& files, const batch_options& o);
 
-// The help's line of the files of --out and when each is written, from the table.
-std::string outputs_help();
+// The help's line of the files of --out and when each is written, from the table, in
+// the language lang (1 French, 2 English).
+std::string outputs_help(int lang);

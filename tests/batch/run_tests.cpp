@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -36,6 +37,8 @@ TEST(batch_run, refuses_bad_input_and_options_with_message_and_status_writing_no
       {"data and y, French", {"--lang", "fr", "--data", "d.txt", "--y", "y.csv"}, {{"y.csv", good_y}}, 2,
        "--data exclut --y"},
       {"x requires y, French", {"--lang", "fr", "--x", "x.csv"}, {}, 2, "--x demande --y"},
+      // --lang twice is refused, in the language of the last one.
+      {"lang twice", {"--lang", "fr", "--lang=en", "--y", "y.csv"}, {{"y.csv", good_y}}, 2, "command line error"},
       {"na with a data file", {"--data", "d.txt", "--na", "omit"}, {{"d.txt", "3 2 1\n1 2 0.5\n2 1 1.5\n3 3 2\n"}},
        2, "--na applies to the CSV tables (--y, --x, --z): a --data file has no missing values"},
       {"sep with a data file", {"--data", "d.txt", "--sep", ";"}, {{"d.txt", "3 2 1\n1 2 0.5\n2 1 1.5\n3 3 2\n"}},
@@ -348,7 +351,7 @@ namespace {
 
 // --help names every file a run can write in --out, and when: two runs that write them
 // all between them (one with tests and a factor, one with a selection) leave none that the
-// help does not name.
+// help does not name, in English or in French, both in the same order.
 TEST(batch_run, the_help_names_every_output_file) {
   const std::string x = "site,e1,e2,f\ns5,1.5,2,a\ns4,2,7,b\ns3,3.5,1,a\ns2,1,0,b\ns1,0.5,4,a\n";
   const batch_result run = run_batch("help_outputs", {"--y", "y.csv", "--x", "x.csv", "--permutations", "9", "--out", "a", "-q"},
@@ -357,16 +360,83 @@ TEST(batch_run, the_help_names_every_output_file) {
   const std::string cmd = "cd '" + run.dir + "' && '" + build_folder() +
                           "/canordo-batch' --y y.csv --x x.csv --permutations 9 --select forward --out b -q";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
-  const batch_result help = run_batch("help_outputs_text", {"--help"}, {});
-  ASSERT_EQ(help.status, 0);
-  std::string text = help.out;
-  for (char& c : text)
-    if (c == '\n') c = ' ';
   std::set<std::string> written;
   for (const char* folder : {"/a", "/b"})
     for (const std::string& name : folder_entries(run.dir + folder)) written.insert(name);
   EXPECT_EQ(written.size(), 11u);
-  for (const std::string& name : written) EXPECT_NE(text.find(name), std::string::npos) << name;
+  std::vector<std::string> orders;
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"--help", "--lang", "fr"}}) {
+    const batch_result help = run_batch("help_outputs_text", args, {});
+    ASSERT_EQ(help.status, 0) << args.back();
+    std::string text = help.out;
+    for (char& c : text)
+      if (c == '\n') c = ' ';
+    std::map<std::size_t, std::string> at;
+    for (const std::string& name : written) {
+      // A name in the list is followed by a comma, a semicolon, a blank or the final stop.
+      std::size_t k = text.find(" " + name);
+      while (k != std::string::npos && std::string(",; .").find(text[k + 1 + name.size()]) == std::string::npos)
+        k = text.find(" " + name, k + 1);
+      EXPECT_NE(k, std::string::npos) << name << " " << args.back();
+      at[k] = name;
+    }
+    std::string order;
+    for (const auto& [k, name] : at) order += name + " ";
+    orders.push_back(order);
+  }
+  EXPECT_EQ(orders[0], orders[1]);
+}
+
+// The help is in the language of --lang, wherever it stands and however it is written:
+// each option's line, group, the usage line and the footer in French (plain ASCII like the
+// messages, with none of the English words of the descriptions), the English help the
+// same without --lang and with --lang en.
+TEST(batch_run, the_help_is_in_the_language_of_lang) {
+  const batch_result en = run_batch("help_en", {"--help"}, {});
+  ASSERT_EQ(en.status, 0);
+  EXPECT_EQ(run_batch("help_en_given", {"--lang", "en", "-h"}, {}).out, en.out);
+  const batch_result fr = run_batch("help_fr", {"--help", "--lang", "fr"}, {});
+  ASSERT_EQ(fr.status, 0);
+  EXPECT_EQ(run_batch("help_fr_first", {"--lang", "fr", "--help"}, {}).out, fr.out);
+  EXPECT_EQ(run_batch("help_fr_equals", {"--lang=fr", "-h"}, {}).out, fr.out);
+
+  const struct {
+    const char* fr;
+    const char* en;
+  } texts[] = {
+      {"Ordination lineaire (ACP, ACR, AFC, ACC) d'une table", "Linear ordination (PCA, RDA, CA, CCA) of a species table"},
+      {"Utilisation: canordo-batch [options] (--data FILE", "Usage: canordo-batch [options] (--data FILE"},
+      {"  -h,--help                     afficher cette aide", "  -h,--help                     Print this help"},
+      {"\nEntree:\n  --data FILE Exclut: --y --x   fichier de donnees", "\nInput:\n  --data FILE Excludes: --y --x data file"},
+      {"  --x X.csv Demande: --y Exclut: --data\n                                table explicative X",
+       "  --x X.csv Needs: --y Excludes: --data\n                                explanatory table X"},
+      {"  --scaling INT:{1,2}=1         1: distances entre sites (ACR)", "  --scaling INT:{1,2}=1         1: distances among sites (RDA)"},
+      {"  --seed S=1                    graine des permutations", "  --seed S=1                    seed of the permutations"},
+      {"\nTests par permutation (ACR ou ACC avec des variables explicatives):\n",
+       "\nPermutation tests (RDA or CCA with explanatory variables):\n"},
+      {"  --threads T                   fils d'execution", "  --threads T                   threads of the tests"},
+      {"\nFichiers ecrits dans --out: eigenvalues.csv, sites.csv", "\nOutputs in --out: eigenvalues.csv, sites.csv"},
+      {"\nCode de sortie: 0 termine; 1 interrompu;", "\nExit status: 0 done; 1 interrupted;"},
+  };
+  for (const auto& t : texts) {
+    EXPECT_NE(fr.out.find(t.fr), std::string::npos) << t.fr;
+    EXPECT_EQ(fr.out.find(t.en), std::string::npos) << t.en;
+    EXPECT_NE(en.out.find(t.en), std::string::npos) << t.en;
+    EXPECT_EQ(en.out.find(t.fr), std::string::npos) << t.fr;
+  }
+  for (unsigned char c : fr.out) EXPECT_LT(c, 0x80);
+  const std::set<std::string> english = {"the", "of", "and", "or", "with", "to", "is", "from",
+                                         "for", "that", "without", "each", "every", "files", "Print", "Display",
+                                         "Needs", "Excludes", "Usage", "Input", "Analysis", "Output"};
+  std::string word;
+  for (char c : fr.out + "\n") {
+    if (std::isalpha(static_cast<unsigned char>(c))) {
+      word += c;
+      continue;
+    }
+    EXPECT_EQ(english.count(word), 0u) << word;
+    word.clear();
+  }
 }
 
 }  // namespace
