@@ -7,8 +7,8 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release \
   -DCANORDO_FUZZ=ON -DCANORDO_TESTS=OFF > /dev/null
-cmake --build build-fuzz -j2 --target fuzz_datafile fuzz_answers
-for target in datafile answers; do
+cmake --build build-fuzz -j2 --target fuzz_datafile fuzz_answers fuzz_csv
+for target in datafile answers csv; do
   mkdir -p "build-fuzz/corpus-$target"
   (cd build-fuzz && "./fuzz/fuzz_$target" -max_total_time="$seconds" -close_fd_mask=2 \
      -max_len=4096 -timeout=5 -artifact_prefix="./crash-$target-" \

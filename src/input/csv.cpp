@@ -105,7 +105,8 @@ class record_reader {
             ++k_;
             break;
           }
-          if (c == '\n') ++line_;
+          // A line end inside the field: LF, or a CR not followed by one.
+          if (c == '\n' || (c == '\r' && (k_ + 1 == size || text_[k_ + 1] != '\n'))) ++line_;
           f.text += c;
           ++k_;
         }
@@ -246,11 +247,13 @@ bool read_csv(const std::string& text, char separator, csv_table& table, csv_fau
   fault = csv_fault{};
   std::size_t start = 0;
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) start = 3;
-  // Empty lines before the header do not count as a header.
+  // Empty lines before the header do not count as a header; they end as the records'
+  // lines do (LF, CRLF or a lone CR), so that the header's line is the one the reader gives.
   std::size_t probe = start;
   std::int64_t header_line = 1;
   while (probe < text.size() && (text[probe] == '\n' || text[probe] == '\r' || is_blank(text[probe]))) {
-    if (text[probe] == '\n') ++header_line;
+    if (text[probe] == '\n' || (text[probe] == '\r' && (probe + 1 == text.size() || text[probe + 1] != '\n')))
+      ++header_line;
     ++probe;
   }
   if (probe >= text.size()) {

@@ -66,8 +66,9 @@ struct csv_fault {
 
 // Reads text into table. separator 0 detects it from the header: the most frequent of
 // comma, semicolon and tab outside quotes (comma first on a tie). A byte-order mark at
-// the start is skipped, lines may end in CRLF or LF, and empty lines are skipped.
-// Returns false with fault set at the first problem.
+// the start is skipped, lines may end in CRLF, LF or a lone CR (inside quotes too, for
+// the lines counted), and empty lines are skipped. Returns false with fault set at the
+// first problem.
 bool read_csv(const std::string& text, char separator, csv_table& table, csv_fault& fault,
               const csv_options& options = {});
 

@@ -76,6 +76,11 @@ TEST(read_csv, refuses_bad_tables_with_line_column_and_text) {
       {"", csv_fault_kind::empty_file, 0, 0, "", "", ""},
       {"\n \n", csv_fault_kind::empty_file, 0, 0, "", "", ""},
       {"just one column\nx\n", csv_fault_kind::no_separator, 1, 0, "", "", ""},
+      // A lone CR ends a line: before the header, after it and inside quotes.
+      {"\r\rjust one column\rx\r", csv_fault_kind::no_separator, 3, 0, "", "", ""},
+      {" \r \njust one column\n", csv_fault_kind::no_separator, 3, 0, "", "", ""},
+      {"a,b\r\rr,x\r", csv_fault_kind::not_a_number, 3, 2, "b", "r", "x"},
+      {"id,v\r\"a\rb\",1\rs,x\r", csv_fault_kind::not_a_number, 4, 2, "v", "s", "x"},
       {"a,b\n", csv_fault_kind::no_rows, 1, 0, "", "", ""},
       {"a,\"b\n1,2\n", csv_fault_kind::unterminated_quote, 1, 2, "", "", ""},
       {"a,b\n\"r\"x,2\n", csv_fault_kind::text_after_quote, 2, 1, "", "", ""},
