@@ -149,11 +149,17 @@ class record_reader {
 
 // The records after the header can be no more than the line ends after it, plus one:
 // the array of values is sized once to that bound.
-std::size_t records_bound(const std::string& text, std::size_t from) {
-  std::size_t ends = 0;
-  for (std::size_t k = from; k < text.size(); ++k)
+// At most as many records as lines, and as the separators allow: every record kept has
+// `separators_per_record` of them (quoted ones count too, so this is a bound), which keeps
+// the bound within the text's size when most lines are empty or inside quotes.
+std::size_t records_bound(const std::string& text, std::size_t from, char separator,
+                          std::size_t separators_per_record) {
+  std::size_t ends = 0, separators = 0;
+  for (std::size_t k = from; k < text.size(); ++k) {
     if (text[k] == '\n' || (text[k] == '\r' && (k + 1 == text.size() || text[k + 1] != '\n'))) ++ends;
-  return ends + 1;
+    if (text[k] == separator) ++separators;
+  }
+  return std::min(ends, separators / separators_per_record) + 1;
 }
 
 std::string latin1_to_utf8(const std::string& s) {
@@ -287,7 +293,7 @@ bool read_csv(const std::string& text, char separator, csv_table& table, csv_fau
   }
   const std::size_t p = width - 1;
   // Values go into columns of `bound` rows, squeezed to the rows read at the end.
-  const std::size_t bound = records_bound(text, start);
+  const std::size_t bound = records_bound(text, start, separator, p);
   if (bound > std::numeric_limits<std::size_t>::max() / sizeof(double) / p) throw std::bad_alloc();
   table.values.assign(bound * p, 0.0);
   if (options.text_cells) {

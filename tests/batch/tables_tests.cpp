@@ -318,6 +318,27 @@ TEST(batch_tables, cca_leaves_out_species_absent_from_every_site) {
   EXPECT_NE(read_file(rda.dir + "/out/species.csv").find("\nGhost,"), std::string::npos);
 }
 
+// A wide header over many empty lines (or lines inside quotes) holds few rows: the room
+// made for the values follows the separators, not the lines times the columns (3,000
+// columns over 30,000 empty lines asked for 720 MB before).
+TEST(batch_tables, many_empty_lines_under_a_wide_header_need_little_memory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#endif
+  std::string y = "\"\"";
+  for (int j = 0; j < 3000; ++j) y += ",s" + std::to_string(j);
+  for (int i = 0; i < 3; ++i) {
+    y += "\nr" + std::to_string(i);
+    for (int j = 0; j < 3000; ++j) y += (j + i) % 3 ? ",0" : ",1";
+  }
+  y += std::string(30000, '\n');
+  const batch_result setup = run_batch("tables_empty_lines", {"--version"}, {{"y.csv", y}});
+  const std::string cmd = "cd '" + setup.dir + "' && (ulimit -v 400000; exec '" + build_folder() +
+                          "/canordo-batch' --y y.csv --threads 1 --out out -q 2> err.txt)";
+  EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 0) << read_file(setup.dir + "/err.txt");
+  EXPECT_EQ(csv_cells(read_file(setup.dir + "/out/sites.csv")).size(), 4u);
+}
+
 TEST(batch_tables, a_file_that_cannot_fit_says_so_by_its_size) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
