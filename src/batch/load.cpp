@@ -214,12 +214,45 @@ void keep_sites(batch_run& run, read_tables& t, std::vector<double>& y, std::vec
 
 // X coded as a model matrix (its rows xrows); the covariables: the columns of
 // --condition taken from it, then Z coded as X is (its rows zrows).
+// The names of --factor and --numeric that are columns of the table.
+model_spec spec_for(const batch_options& o, const csv_table& t) {
+  model_spec spec;
+  for (const auto& [from, to] : {std::pair{&o.factors, &spec.factors}, std::pair{&o.numerics, &spec.numerics}})
+    for (const std::string& name : *from)
+      if (std::find(t.columns.begin(), t.columns.end(), name) != t.columns.end()) to->push_back(name);
+  return spec;
+}
+
+// The columns of a table read as numbers although all quoted, said with the way out.
+void say_quoted_numbers(const coded_model& m, const std::string& path) {
+  if (m.quoted_numbers.empty()) return;
+  std::string names;
+  for (const std::string& name : m.quoted_numbers) names += (names.empty() ? "" : ", ") + name;
+  warn(say(msg::quoted_numbers, lang, {input_name(path), names}));
+}
+
 void code_tables(const batch_options& o, const read_tables& t, const std::vector<int>& xrows,
                  const std::vector<int>& zrows, coded_model& model, coded_model& covariables) {
+  // A name of --factor or --numeric is a column of X or of Z (of both, for both).
+  for (const std::vector<std::string>* names : {&o.factors, &o.numerics})
+    for (const std::string& name : *names) {
+      const auto in = [&](const csv_table& table) {
+        return std::find(table.columns.begin(), table.columns.end(), name) != table.columns.end();
+      };
+      if ((o.x.empty() || !in(t.x)) && (o.z.empty() || !in(t.z))) {
+        model_fault f;
+        f.kind = model_fault_kind::unknown_column;
+        f.name = name;
+        const std::string files = o.x.empty()   ? input_name(o.z)
+                                  : o.z.empty() ? input_name(o.x)
+                                                : input_name(o.x) + ", " + input_name(o.z);
+        fail(status_io, model_message(f, files, lang));
+      }
+    }
   if (!o.x.empty()) {
     model_fault f;
-    if (!code_model(t.x, xrows, model_spec{o.factors, o.numerics}, model, f))
-      fail(status_io, model_message(f, input_name(o.x), lang));
+    if (!code_model(t.x, xrows, spec_for(o, t.x), model, f)) fail(status_io, model_message(f, input_name(o.x), lang));
+    say_quoted_numbers(model, o.x);
   }
   if (!o.conditions.empty()) {
     std::string unknown;
@@ -229,8 +262,15 @@ void code_tables(const batch_options& o, const read_tables& t, const std::vector
   if (!o.z.empty()) {
     coded_model zmodel;
     model_fault f;
-    if (!code_model(t.z, zrows, model_spec{}, zmodel, f)) fail(status_io, model_message(f, input_name(o.z), lang));
+    if (!code_model(t.z, zrows, spec_for(o, t.z), zmodel, f)) fail(status_io, model_message(f, input_name(o.z), lang));
+    say_quoted_numbers(zmodel, o.z);
     if (covariables.names.empty()) covariables.n = zmodel.n;
+    const int before = static_cast<int>(covariables.names.size());
+    for (model_factor& factor : zmodel.factors) {
+      if (factor.first_dummy >= 0) factor.first_dummy += before;
+      covariables.factors.push_back(std::move(factor));
+    }
+    covariables.one_level.insert(covariables.one_level.end(), zmodel.one_level.begin(), zmodel.one_level.end());
     covariables.names.insert(covariables.names.end(), zmodel.names.begin(), zmodel.names.end());
     covariables.x.insert(covariables.x.end(), zmodel.x.begin(), zmodel.x.end());
   }
@@ -239,16 +279,18 @@ void code_tables(const batch_options& o, const read_tables& t, const std::vector
 // The factors of X and their levels said on the screen; a single level, or levels left
 // out, warned of.
 void say_factors(const batch_run& run) {
-  if (!run.factors.empty()) {
+  std::vector<model_factor> all = run.factors;
+  all.insert(all.end(), run.condition_factors.begin(), run.condition_factors.end());
+  if (!all.empty()) {
     std::string list;
-    for (const model_factor& f : run.factors) {
+    for (const model_factor& f : all) {
       std::string levels;
       for (const std::string& l : f.levels) levels += (levels.empty() ? "" : ", ") + l;
       list += (list.empty() ? "" : "; ") + f.name + " (" + levels + ")";
     }
     say_out(run.options, say(msg::factors_read, lang, {list}));
   }
-  for (const model_factor& f : run.factors) {
+  for (const model_factor& f : all) {
     if (f.levels.size() == 1) warn(say(msg::one_level, lang, {f.name, f.levels[0]}));
     if (!f.dropped.empty()) {
       std::string levels;

@@ -53,6 +53,10 @@ const bilingual conditions_left_out{
 const bilingual aliased{
     "variables explicatives laissees de cote, constantes ou combinaisons lineaires des precedentes: {1}",
     "explanatory variables left out as constant or linear combinations of the ones before them: {1}"};
+const bilingual quoted_numbers{
+    "{1}: colonnes dont chaque valeur est un nombre entre guillemets, lues comme nombres (--factor NOM en lit une "
+    "comme facteur): {2}",
+    "{1}: columns whose every value is a quoted number, read as numbers (--factor NAME reads one as a factor): {2}"};
 const bilingual factors_read{"colonnes lues comme facteurs (niveau de reference en premier): {1}",
                              "columns read as factors (reference level first): {1}"};
 const bilingual one_level{"le facteur \"{1}\" n'a qu'un niveau (\"{2}\"): laisse de cote",

@@ -79,8 +79,8 @@ const bilingual bad_names{"{1} attend des noms de colonnes separes par des virgu
                           "{1} takes column names separated by commas"};
 const bilingual condition_needs_x{"--condition nomme des colonnes de la table --x",
                                   "--condition names columns of the --x table"};
-const bilingual names_need_x{"--factor et --numeric s'appliquent a la table --x",
-                             "--factor and --numeric apply to the --x table"};
+const bilingual names_need_x{"--factor et --numeric s'appliquent aux tables --x et --z",
+                             "--factor and --numeric apply to the --x and --z tables"};
 const bilingual empty_value{"{1} attend une valeur, pas un texte vide", "{1} takes a value, not an empty text"};
 const bilingual option_as_value{"{1} attend une valeur, pas l'option {2}", "{1} takes a value, not the option {2}"};
 const bilingual tests_not_asked{"--seed, --by et --cca-weights ne s'appliquent qu'avec --permutations N",
@@ -207,12 +207,12 @@ parse_outcome parse_options(int argc, const char* const* argv, batch_options& o,
       ->type_name("SEP")->group(group_in);
   std::string factors, numerics, conditions, na, encoding = "utf8", scores = "engine";
   app.add_option("--factor", factors,
-                 words("colonnes de X lues comme facteurs (noms separes par des virgules)",
-                       "columns of X read as factors (comma-separated names)"))
+                 words("colonnes de X ou de Z lues comme facteurs (noms separes par des virgules)",
+                       "columns of X or Z read as factors (comma-separated names)"))
                          ->type_name("NAME,...")->group(group_in);
   app.add_option("--numeric", numerics,
-                 words("colonnes de X lues comme nombres (noms separes par des virgules)",
-                       "columns of X read as numbers (comma-separated names)"))
+                 words("colonnes de X ou de Z lues comme nombres (noms separes par des virgules)",
+                       "columns of X or Z read as numbers (comma-separated names)"))
                           ->type_name("NAME,...")->group(group_in);
   app.add_option("--condition", conditions,
                  words("colonnes de X prises comme covariables, une analyse partielle: Y et X en sont d'abord"
@@ -409,7 +409,8 @@ parse_outcome parse_options(int argc, const char* const* argv, batch_options& o,
                                      std::tuple{"--numeric", &numerics, &o.numerics},
                                      std::tuple{"--condition", &conditions, &o.conditions}}) {
     if (app.count(option) == 0) continue;
-    if (o.x.empty()) return usage(pick(std::string(option) == "--condition" ? condition_needs_x : names_need_x, o.lang));
+    const bool condition = std::string(option) == "--condition";
+    if (o.x.empty() && (condition || o.z.empty())) return usage(pick(condition ? condition_needs_x : names_need_x, o.lang));
     std::size_t from = 0;
     for (;;) {
       const std::size_t comma = text->find(',', from);

@@ -37,7 +37,7 @@ std::vector<bool> rows_with_missing(const csv_table& y, const csv_table& x, cons
   return missing;
 }
 
-std::vector<bool> factor_columns(const csv_table& t, const model_spec& spec) {
+std::vector<bool> factor_columns(const csv_table& t, const model_spec& spec, std::vector<bool>* quoted_numbers) {
   const std::size_t n = t.rows.size(), m = t.columns.size();
   const bool decimal_comma = t.separator == ';';
   // Whether the file quotes text: a quoted value that is no number, or an unquoted number.
@@ -56,8 +56,11 @@ std::vector<bool> factor_columns(const csv_table& t, const model_spec& spec) {
       if (!t.quoted[at]) all_quoted[j] = false;
     }
   std::vector<bool> factor(m, false);
+  if (quoted_numbers) quoted_numbers->assign(m, false);
   for (std::size_t j = 0; j < m; ++j) {
     factor[j] = text[j] || (quotes_text && all_quoted[j]);
+    const bool named = listed(spec.factors, t.columns[j]) || listed(spec.numerics, t.columns[j]);
+    if (quoted_numbers && !named && !text[j] && !quotes_text && all_quoted[j]) (*quoted_numbers)[j] = true;
     if (listed(spec.factors, t.columns[j])) factor[j] = true;
     if (listed(spec.numerics, t.columns[j])) factor[j] = false;
   }
@@ -66,6 +69,7 @@ std::vector<bool> factor_columns(const csv_table& t, const model_spec& spec) {
     bool any = false;
     for (std::size_t i = 0; i < n && !any; ++i) any = !missing_cell(t.cells[j * n + i]);
     if (!any && !listed(spec.factors, t.columns[j])) factor[j] = false;
+    if (!any && quoted_numbers) (*quoted_numbers)[j] = false;
   }
   return factor;
 }
@@ -90,7 +94,10 @@ bool code_model(const csv_table& t, const std::vector<int>& rows, const model_sp
   const std::size_t n_table = t.rows.size(), m = t.columns.size();
   const int n = static_cast<int>(rows.size());
   model.n = n;
-  const std::vector<bool> factor = factor_columns(t, spec);
+  std::vector<bool> quoted_numbers;
+  const std::vector<bool> factor = factor_columns(t, spec, &quoted_numbers);
+  for (std::size_t j = 0; j < m; ++j)
+    if (quoted_numbers[j]) model.quoted_numbers.push_back(t.columns[j]);
   const bool decimal_comma = t.separator == ';';
   auto refuse = [&](csv_fault_kind kind, std::size_t j, int row) {
     fault.kind = model_fault_kind::cell;

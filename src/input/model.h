@@ -34,6 +34,10 @@ struct coded_model {
   std::vector<double> x;           // n x names.size(), column by column
   std::vector<model_factor> factors;   // every factor, in the table's order
   std::vector<std::string> one_level;  // factors left out with a single level
+  // Columns read as numbers although every value is quoted, in a file that shows no
+  // other sign of quoting text: R's write.csv writes a factor of number codes so when
+  // the table holds no other text, and so do programs that quote every field.
+  std::vector<std::string> quoted_numbers;
 };
 
 enum class model_fault_kind {
@@ -57,8 +61,11 @@ bool missing_cell(const std::string& text);
 // have no columns) has a missing value: the sites that --na omit leaves out.
 std::vector<bool> rows_with_missing(const csv_table& y, const csv_table& x, const std::vector<int>& order);
 
-// True for every column of the table (read with text_cells) that is a factor.
-std::vector<bool> factor_columns(const csv_table& table, const model_spec& spec);
+// True for every column of the table (read with text_cells) that is a factor. With
+// quoted_numbers, also true there for the columns of quoted numbers read as numbers for
+// want of a sign that the file quotes text (and not named in spec).
+std::vector<bool> factor_columns(const csv_table& table, const model_spec& spec,
+                                 std::vector<bool>* quoted_numbers = nullptr);
 
 // Codes the table for the sites whose rows are rows[0], rows[1], ... (the analysis'
 // order). Returns false with fault set on a missing value among those rows, a column

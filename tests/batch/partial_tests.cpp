@@ -194,6 +194,51 @@ TEST(batch_partial, z_table_is_the_same_as_condition) {
   EXPECT_NE(missing.err.find("z.csv"), std::string::npos) << missing.err;
 }
 
+// A factor of number codes alone in Z (R's write.csv quotes each code, and nothing else in
+// the file shows that it quotes text) is read as numbers, saying so; --factor reads it as a
+// factor, listed with X's, and the analysis is then that of --condition on the same column
+// (the centroids of X's levels included).
+TEST(batch_partial, factor_of_quoted_codes_in_z_with_factor) {
+  const cells env = csv_cells(read_file(fixture("dune_env_terms.csv")));  // Management, Moisture, A1
+  std::string x = "\"\",\"Management\",\"A1\"\n", z = "\"\",\"Moisture\"\n", all = "\"\",\"Moisture\",\"Management\",\"A1\"\n";
+  for (std::size_t i = 1; i < env.size(); ++i) {
+    const std::string site = "\"" + env[i][0] + "\"", management = "\"" + env[i][1] + "\"", moisture = "\"" + env[i][2] + "\"";
+    x += site + "," + management + "," + env[i][3] + "\n";
+    z += site + "," + moisture + "\n";
+    all += site + "," + moisture + "," + management + "," + env[i][3] + "\n";
+  }
+  const std::map<std::string, std::string> files = {{"x.csv", x}, {"z.csv", z}, {"all.csv", all}};
+  auto run = [&](const char* tag, std::vector<std::string> args) {
+    args.insert(args.begin(), {"--y", fixture("dune.csv")});
+    args.insert(args.end(), {"--method", "cca", "--out", "out"});
+    return run_batch(tag, args, files);
+  };
+  const batch_result plain = run("partial_z_codes", {"--x", "x.csv", "--z", "z.csv"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_NE(plain.err.find("canordo-batch: z.csv: columns whose every value is a quoted number, read as numbers "
+                           "(--factor NAME reads one as a factor): Moisture\n"),
+            std::string::npos)
+      << plain.err;
+  const batch_result factor = run("partial_z_factor", {"--x", "x.csv", "--z", "z.csv", "--factor", "Moisture"});
+  ASSERT_EQ(factor.status, 0) << factor.err;
+  EXPECT_EQ(factor.err.find("quoted number"), std::string::npos) << factor.err;
+  EXPECT_NE(factor.out.find("columns read as factors (reference level first): Management (BF, HF, NM, SF); "
+                            "Moisture (1, 2, 4, 5)\n"),
+            std::string::npos)
+      << factor.out;
+  const batch_result condition = run("partial_z_as_condition", {"--x", "all.csv", "--condition", "Moisture"});
+  ASSERT_EQ(condition.status, 0) << condition.err;
+  for (const char* file : {"eigenvalues.csv", "sites.csv", "species.csv", "biplot.csv", "centroids.csv"})
+    EXPECT_EQ(read_file(factor.dir + "/out/" + file), read_file(condition.dir + "/out/" + file)) << file;
+  EXPECT_NE(read_file(plain.dir + "/out/eigenvalues.csv"), read_file(factor.dir + "/out/eigenvalues.csv"));
+  // A name of neither table is refused, naming both.
+  const batch_result neither = run("partial_z_neither", {"--x", "x.csv", "--z", "z.csv", "--factor", "Nope"});
+  EXPECT_EQ(neither.status, 2);
+  EXPECT_NE(neither.err.find("x.csv, z.csv: --factor or --numeric names \"Nope\", which is no column"),
+            std::string::npos)
+      << neither.err;
+}
+
 // The scores of a partial analysis are vegan's (each axis up to its sign, the same for the
 // sites, the constraints and the species of the axis): dune with Condition(A1), scalings 1
 // and 2, the first two constrained and residual axes; RDA with --scores vegan.
