@@ -208,7 +208,8 @@ void keep_sites(batch_run& run, read_tables& t, std::vector<double>& y, std::vec
     t.y.values = std::vector<double>();
     std::string names;
     for (const std::string& s : run.omitted) names += (names.empty() ? "" : ", ") + s;
-    warn(say(msg::sites_omitted, lang, {std::to_string(run.omitted.size()), names}));
+    warn(run.omitted.size() == 1 ? say(msg::site_omitted, lang, {names})
+                                 : say(msg::sites_omitted, lang, {std::to_string(run.omitted.size()), names}));
   }
 }
 

@@ -65,6 +65,8 @@ const bilingual levels_dropped{"facteur \"{1}\": niveaux sans aucun site laisses
                                "factor \"{1}\": levels without any site left out: {2}"};
 const bilingual sites_omitted{"{1} sites laisses de cote pour une valeur manquante (--na omit): {2}",
                               "{1} sites left out for a missing value (--na omit): {2}"};
+const bilingual site_omitted{"1 site laisse de cote pour une valeur manquante (--na omit): {1}",
+                             "1 site left out for a missing value (--na omit): {1}"};
 const bilingual transformed{"Y transformee avant l'analyse: {1}", "Y transformed before the analysis: {1}"};
 const bilingual r_squared{"{1}: R2 = {2}, R2 ajuste = {3}", "{1}: R2 = {2}, adjusted R2 = {3}"};
 const bilingual r_squared_cca{"{1}: R2 = {2}, R2 ajuste = {3} ({4} permutations, graine {5})",

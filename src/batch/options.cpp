@@ -323,7 +323,7 @@ parse_outcome parse_options(int argc, const char* const* argv, batch_options& o,
                                       " seul); term: chaque variable explicative ou facteur apres ceux qui le precedent;"
                                       " margin: chacun apres tous les autres; overall: le test global seul",
                                       "axis: every canonical axis in turn, after the previous ones (instead of the first alone); term: each explanatory variable or factor after the ones before it; margin: each after all the others; overall: the overall test alone"))
-                     ->type_name("axis|term|margin")->group(group_test);
+                     ->type_name("axis|term|margin|overall")->group(group_test);
   auto* weights_opt = app.add_option("--cca-weights", cca_weights,
                                      words("ACC: moving, chaque ligne permutee garde son poids (sans biais); fixed, les"
                                            " poids restent en place (vegan 2.5-1 a 2.6-4)",

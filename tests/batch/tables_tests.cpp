@@ -169,6 +169,8 @@ TEST(batch_tables, na_omit_is_the_run_without_those_sites) {
                                    {{"y.csv", y}, {"x.csv", x_c}});
   ASSERT_EQ(c.status, 0) << c.err;
   EXPECT_NE(c.err.find("factor \"f\": levels without any site left out: c\n"), std::string::npos) << c.err;
+  EXPECT_NE(c.err.find("canordo-batch: 1 site left out for a missing value (--na omit): s3\n"), std::string::npos)
+      << c.err;
   EXPECT_NE(c.out.find("f (a, b)"), std::string::npos) << c.out;
 }
 
