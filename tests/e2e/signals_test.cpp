@@ -96,36 +96,56 @@ struct interrupted_run {
   }
 };
 
-// Sends sig at each delay; returns how many runs it ended. Each run ends at its end, or
-// before the program started, or with the report a leading part of the full one.
-int interrupt_at(const interrupted_run& run, int sig, std::initializer_list<int> delays) {
+enum class ending { finished, interrupted, before_start };
+
+// Sends sig after delay ms. The run ends at its end, or before the program started, or
+// with the report a leading part of the full one.
+ending interrupt_once(const interrupted_run& run, int sig, int delay) {
   const std::string& reference = run.full.report;
-  int interrupted = 0;
-  for (int delay : delays) {
-    write_file(run.full.dir + "/rep.txt", run.old_content);
-    outcome o = run_and_signal(run.full.dir, run.full.dir + "/stdin", sig, delay);
-    const std::string report = read_file(run.full.dir + "/rep.txt");
-    const std::string when = "signal " + std::to_string(sig) + " after " + std::to_string(delay) + " ms";
-    if (o.status == 0) {
-      EXPECT_TRUE(same_text(report, reference)) << when;
-      continue;
-    }
-    if (o.status == 128 + sig) {  // the signal came before the program had started
-      EXPECT_TRUE(same_text(report, run.old_content)) << when;
-      continue;
-    }
-    ++interrupted;
-    EXPECT_EQ(o.status, 1) << when;
-    EXPECT_EQ(o.err, signal_text(sig)) << when;
-    if (report == run.old_content) continue;  // ended before the data file was opened
-    EXPECT_LE(report.size(), reference.size()) << when;
-    EXPECT_TRUE(same_text(report, reference.substr(0, std::min(report.size(), reference.size()))))
-        << when;
-    if (!report.empty()) {
-      EXPECT_EQ(report.back(), '\n') << when;
-    }
+  write_file(run.full.dir + "/rep.txt", run.old_content);
+  outcome o = run_and_signal(run.full.dir, run.full.dir + "/stdin", sig, delay);
+  const std::string report = read_file(run.full.dir + "/rep.txt");
+  const std::string when = "signal " + std::to_string(sig) + " after " + std::to_string(delay) + " ms";
+  if (o.status == 0) {
+    EXPECT_TRUE(same_text(report, reference)) << when;
+    return ending::finished;
   }
+  if (o.status == 128 + sig) {  // the signal came before the program had started
+    EXPECT_TRUE(same_text(report, run.old_content)) << when;
+    return ending::before_start;
+  }
+  EXPECT_EQ(o.status, 1) << when;
+  EXPECT_EQ(o.err, signal_text(sig)) << when;
+  if (report == run.old_content) return ending::interrupted;  // ended before the data file was opened
+  EXPECT_LE(report.size(), reference.size()) << when;
+  EXPECT_TRUE(same_text(report, reference.substr(0, std::min(report.size(), reference.size())))) << when;
+  if (!report.empty()) {
+    EXPECT_EQ(report.back(), '\n') << when;
+  }
+  return ending::interrupted;
+}
+
+// Sends sig at each delay; returns how many runs it ended.
+int interrupt_at(const interrupted_run& run, int sig, std::initializer_list<int> delays) {
+  int interrupted = 0;
+  for (int delay : delays) interrupted += interrupt_once(run, sig, delay) == ending::interrupted ? 1 : 0;
   return interrupted;
+}
+
+// Whether a delay is found at which sig ends a running program: the run lasts tens of
+// milliseconds on a fast machine, and its start can be as long on a loaded one, so the
+// delay is searched between one that came too early and one that came too late.
+bool interrupts_somewhere(const interrupted_run& run, int sig) {
+  int early = 0, late = -1, delay = 30;
+  for (int tries = 0; tries < 16; ++tries) {
+    const ending e = interrupt_once(run, sig, delay);
+    if (e == ending::interrupted) return true;
+    if (e == ending::before_start) early = delay;
+    else late = delay;
+    if (late >= 0 && late - early <= 1) return false;
+    delay = late < 0 ? 2 * delay : (early + late) / 2;
+  }
+  return false;
 }
 
 TEST(signals, report_is_a_leading_part_cut_at_a_line_end) {
@@ -149,7 +169,7 @@ TEST(signals, every_signal_that_ends_the_process_ends_it_as_an_interrupt_does) {
 #if !defined(__SANITIZE_ADDRESS__)
   signals.insert(signals.end(), {SIGSEGV, SIGBUS});
 #endif
-  for (int sig : signals) EXPECT_GT(interrupt_at(run, sig, {30, 150, 400}), 0) << "signal " << sig;
+  for (int sig : signals) EXPECT_TRUE(interrupts_somewhere(run, sig)) << "signal " << sig;
 }
 
 TEST(signals, a_pipe_or_size_signal_and_an_ignored_hangup_let_the_run_go_on) {
