@@ -213,8 +213,6 @@ void keep_sites(batch_run& run, read_tables& t, std::vector<double>& y, std::vec
   }
 }
 
-// X coded as a model matrix (its rows xrows); the covariables: the columns of
-// --condition taken from it, then Z coded as X is (its rows zrows).
 // The names of --factor and --numeric that are columns of the table.
 model_spec spec_for(const batch_options& o, const csv_table& t) {
   model_spec spec;
@@ -232,6 +230,8 @@ void say_quoted_numbers(const coded_model& m, const std::string& path) {
   warn(say(msg::quoted_numbers, lang, {input_name(path), names}));
 }
 
+// X coded as a model matrix (its rows xrows); the covariables: the columns of
+// --condition taken from it, then Z coded as X is (its rows zrows).
 void code_tables(const batch_options& o, const read_tables& t, const std::vector<int>& xrows,
                  const std::vector<int>& zrows, coded_model& model, coded_model& covariables) {
   // A name of --factor or --numeric is a column of X or of Z (of both, for both).
