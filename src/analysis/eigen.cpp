@@ -25,7 +25,8 @@ void transpose(const int& n, const int& p, cmat D, mat Z) {
 
 }  // namespace
 
-fault eigen(const int& n, const int& p, eigen_route route, ordination_method method, int* order,
+fault eigen(const int& n, const int& p, eigen_route route, ordination_method method, eigen_threshold threshold,
+            int* order,
             int& naxes, int& positive, const double* d, const int& ldd, double* eigval,
             double* sqrtval, double* u, const int& ldu, double* ul, const int& ldul,
             double* offdiag, double* z, const int& ldz, double* work, double& eigsum,
@@ -61,9 +62,15 @@ fault eigen(const int& n, const int& p, eigen_route route, ordination_method met
       produit(d, ldd, z, ldz, u, ldu, n, p, n);  // u = D D'
       tred2(u, n, ldu, eigval, offdiag);
       if (!ql(n)) return fault{fault_kind::ql_no_convergence};
+      double below = negative_limit;
+      if (threshold == eigen_threshold::relative) {
+        double largest = 0;
+        for (int i = 1; i <= n; ++i) largest = std::max(largest, val(i));
+        below = -1e-8 * largest;
+      }
       for (int i = 1; i <= n; ++i) {
         if (val(i) < 0) {
-          if (val(i) < negative_limit) {
+          if (val(i) < below) {
             fault f{fault_kind::negative_eigenvalue};
             f.variable = i;
             f.value = val(i);
@@ -122,8 +129,9 @@ fault eigen(const int& n, const int& p, eigen_route route, ordination_method met
   }
 
   // The leading eigenvalues of the cross-product above the threshold are reported.
+  const double above = threshold == eigen_threshold::fixed ? positive_limit : nmin > 0 ? 1e-10 * val(1) : 0;
   int count = 0;
-  while (count < nmin && val(count + 1) > positive_limit) ++count;
+  while (count < nmin && val(count + 1) > above && val(count + 1) > 0) ++count;
   if (count < naxes) naxes = count;
 
   positive = count;

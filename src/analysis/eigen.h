@@ -4,6 +4,7 @@
 //   route      Householder reduction and QL iteration, or the singular value
 //              decomposition of D itself. Both work at the size min(n, p).
 //   method     RDA / PCA (eigenvalues divided by n - 1), or CCA / CA
+//   threshold  the limits of a positive eigenvalue and of a refused negative one
 //   naxes [in,out]  the largest number of eigenvalues to report; lowered to the
 //                   number above the threshold
 //   positive [out]  the number of eigenvalues above the threshold
@@ -28,7 +29,8 @@
 #include "analysis/fault.h"
 #include "analysis/settings.h"
 
-fault eigen(const int& n, const int& p, eigen_route route, ordination_method method, int* order,
+fault eigen(const int& n, const int& p, eigen_route route, ordination_method method, eigen_threshold threshold,
+            int* order,
             int& naxes, int& positive, const double* d, const int& ldd, double* eigval,
             double* sqrtval, double* u, const int& ldu, double* ul, const int& ldul,
             double* offdiag, double* z, const int& ldz, double* work, double& eigsum,

@@ -97,7 +97,7 @@ void copy_out(const axis_view& v, int n, int p, axis_set& out) {
 fault analyse_into(const ordination_input& in, axis_kind kind, int maxaxes, const double* a,
                    ordination_observer& observer, workspace& w, axis_set& out) {
   int naxes = maxaxes, positive = 0;
-  const fault f = analyse(in.method, in.eigmethod, in.scaling, kind, in.n, in.p, a, naxes,
+  const fault f = analyse(in.method, in.eigmethod, in.threshold, in.scaling, kind, in.n, in.p, a, naxes,
                           positive, w, observer.failures());
   if (f) return f;
   if (naxes < 0) naxes = 0;

@@ -23,6 +23,7 @@ struct ordination_input {
   scaling_type scaling = scaling_type::sites;
   int maxcanon = -1;     // largest number of canonical axes; -1: as the console program
   int maxnoncanon = -1;  // largest number of non-canonical axes; -1: as the console program
+  eigen_threshold threshold = eigen_threshold::fixed;  // the eigenvalues that make axes
   // Covariables (a partial analysis): n x c, column by column, leading dimension ldz. The
   // analysed matrix and X are freed of them (weighted by the row weights for CCA) after
   // the preparation, before the regression; 0 for none (the console program's analysis).

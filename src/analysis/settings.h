@@ -26,6 +26,13 @@ inline int scaling_number(scaling_type s) { return static_cast<int>(s); }
 // analysis, or the PCA / CA when no explanatory variable is kept).
 enum class axis_kind { canonical = 1, residual = 2 };
 
+// Which eigenvalues count as positive, so as axes: fixed, those of the cross-product
+// above 1e-6 and a wide table's refused below -1e-4 (the console program's limits, in its
+// data's units); relative, those above 1e-10 times the largest and refused below -1e-8
+// times it, so that the axes kept do not depend on the units of the data (as the
+// permutation tests count them).
+enum class eigen_threshold { fixed, relative };
+
 // The intermediate matrices a run's report prints besides the results.
 struct printed_matrices {
   bool prepared = false;      // the centred Y or Q-bar, and the standardised X

@@ -40,12 +40,12 @@ int eigenvector_lead(const workspace& w, eigen_route route, int n, int p) {
   return w.lead(route == eigen_route::householder_ql ? p : std::max(n, p));
 }
 
-fault analyse(ordination_method method, eigen_route route, scaling_type scaling, axis_kind kind, int n, int p, const double* a,
-              int& naxes, int& positive, workspace& w, kernel_failures how) {
+fault analyse(ordination_method method, eigen_route route, eigen_threshold threshold, scaling_type scaling, axis_kind kind,
+              int n, int p, const double* a, int& naxes, int& positive, workspace& w, kernel_failures how) {
   // z holds D' (p x n) or, on the decomposition route of a tall table, D; u shares its
   // leading dimension there.
   const int ldn = w.lead(n), ldp = w.lead(p), ldu = eigenvector_lead(w, route, n, p);
-  const fault f = eigen(n, p, route, method, w.order, naxes, positive, a, ldn, w.eigval,
+  const fault f = eigen(n, p, route, method, threshold, w.order, naxes, positive, a, ldn, w.eigval,
                         w.sqrtval, w.u, ldu, w.ul, ldn, w.offdiag, w.z, ldu, w.work, w.eigsum,
                         how);
   if (f) return f;

@@ -19,8 +19,8 @@ fault prepare(ordination_method method, int n, int p, int m, workspace& w);
 // eigenvector_lead.
 // A kernel that would stop or pause goes through the run policy or comes back as a fault
 // (how).
-fault analyse(ordination_method method, eigen_route route, scaling_type scaling, axis_kind kind, int n, int p, const double* a,
-              int& naxes, int& positive, workspace& w, kernel_failures how);
+fault analyse(ordination_method method, eigen_route route, eigen_threshold threshold, scaling_type scaling, axis_kind kind,
+              int n, int p, const double* a, int& naxes, int& positive, workspace& w, kernel_failures how);
 
 // The leading dimension of the eigenvectors u after analyse: that of p rows, or on the
 // decomposition route that of max(n, p) rows, the decomposition's own matrix beside them.

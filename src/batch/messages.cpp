@@ -38,6 +38,11 @@ const bilingual fewer_threads{"impossible de demarrer {1} fils d'execution ({2})
                               "cannot start {1} threads ({2}): the computation goes on with one thread"};
 const bilingual negative_variables{"le nombre de variables explicatives est negatif (m = {1})",
                                    "the number of explanatory variables is negative (m = {1})"};
+const bilingual values_underflow{
+    "les valeurs de Y sont trop petites (la plus grande vaut {1}): leurs carres sortent des nombres en virgule "
+    "flottante et l'analyse ne converge pas; changez leur unite (multipliez Y par une puissance de dix)",
+    "the values of Y are too small (the largest is {1}): their squares underflow and the analysis does not "
+    "converge; change their unit (multiply Y by a power of ten)"};
 const bilingual variance_underflow{
     "la variable explicative \"{1}\" a des valeurs trop petites (vers 1e-160 ou moins): leur variance sort "
     "des nombres en virgule flottante; changez son unite",

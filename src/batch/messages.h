@@ -38,7 +38,7 @@ std::string transform_message(const transform_fault& fault, const std::string& n
 namespace msg {
 extern const bilingual folder_in_use, cannot_lock, target_is_input, same_target, report_is_output, report_is_lock,
     and_removed, not_regular, cannot_create, partly_replaced, stdout_failed, fewer_threads, negative_variables,
-    variance_underflow;
+    variance_underflow, values_underflow;
 extern const bilingual cannot_read, exists, cannot_make_folder, cannot_write, too_few_sites,
     too_few_axes, no_picture, empty_picture, left_out, wrote, stopped, paused, no_memory, variance_zero, negative_value, empty_row, empty_species_left_out,
     empty_column, negative_eigenvalue, total_not_finite, variance_not_finite, rowsums_not_finite, no_axes,

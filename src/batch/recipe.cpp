@@ -111,6 +111,9 @@ ordination_input engine_input(const batch_run& run, const std::vector<double>& y
   in.method = o.method, in.eigmethod = o.eigmethod;
   in.compute = run.m > 0 ? o.compute : analyses_wanted::both;
   in.scaling = o.scaling;
+  // The axes of CSV tables do not depend on their units; a console data file keeps the
+  // console's limits, so that its --report is the console program's.
+  in.threshold = o.data.empty() ? eigen_threshold::relative : eigen_threshold::fixed;
   in.c = static_cast<int>(run.conditions.size());
   in.z = run.z.data(), in.ldz = run.n;
   return in;
@@ -154,8 +157,16 @@ std::string refusal(const batch_run& run, const std::vector<double>& y, const st
       if (f.what == overflow_kind::variance_x) return say(msg::variance_not_finite, lang, {variable(f.variable)});
       return say(f.what == overflow_kind::table_sum ? msg::rowsums_not_finite : msg::total_not_finite, lang);
     // The kernels' own words, as where they would stop or pause the console program.
-    case fault_kind::ql_no_convergence: return say(msg::stopped, lang, {"Too many iterations in TQLI"});
-    case fault_kind::svd_no_convergence: return say(msg::paused, lang, {"No convergence in svdcmp"});
+    case fault_kind::ql_no_convergence:
+    case fault_kind::svd_no_convergence: {
+      // Values so small that their squares fall below the normal doubles leave the
+      // iterations without the precision they converge with: say so, and the way out.
+      double largest = 0;
+      for (double v : y) largest = std::max(largest, std::fabs(v));
+      if (largest > 0 && largest < 1e-140) return say(msg::values_underflow, lang, {number_text(largest)});
+      return f.kind == fault_kind::ql_no_convergence ? say(msg::stopped, lang, {"Too many iterations in TQLI"})
+                                                     : say(msg::paused, lang, {"No convergence in svdcmp"});
+    }
     case fault_kind::singular_matrix: return say(msg::paused, lang, {"Singular matrix."});
     case fault_kind::out_of_memory: return say(msg::no_memory, lang);
   }

@@ -95,7 +95,7 @@ inline void run_eigen(analysed& a, const call& c) {
   release_report();
   a.naxes = c.naxes;
   int positive = 0;
-  const fault f = eigen(a.n, a.p, route_no(c.eigmethod), method_no(c.method), a.order.data(), a.naxes, positive,
+  const fault f = eigen(a.n, a.p, route_no(c.eigmethod), method_no(c.method), eigen_threshold::fixed, a.order.data(), a.naxes, positive,
                         a.d.data(), ld, a.eigval.data(), a.sqrtval.data(), a.u.data(), ld,
                         a.ul.data(), ld, a.offdiag.data(), a.z.data(), ld, a.work.data(),
                         a.eigsum, kernel_failures::through_policy);

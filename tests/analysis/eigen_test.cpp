@@ -586,7 +586,7 @@ TEST(eigen, a_decomposition_that_does_not_converge_stops_pauses_or_is_a_fault) {
       };
       const auto call = [&](analysed& a, kernel_failures how) {
         int positive = 0;
-        return eigen(a.n, a.p, route_no(eigmethod), ordination_method::rda, a.order.data(), a.naxes, positive, a.d.data(), ld,
+        return eigen(a.n, a.p, route_no(eigmethod), ordination_method::rda, eigen_threshold::fixed, a.order.data(), a.naxes, positive, a.d.data(), ld,
                      a.eigval.data(), a.sqrtval.data(), a.u.data(), ld, a.ul.data(), ld,
                      a.offdiag.data(), a.z.data(), ld, a.work.data(), a.eigsum, how);
       };

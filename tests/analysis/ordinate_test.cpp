@@ -458,7 +458,7 @@ TEST(ordinate, arrays_shaped_to_the_data_give_the_bits_of_a_workspace_at_capacit
             const std::string which = what + (kind == 1 ? ", canonical" : ", residual");
             int naxes = kind == 1 ? maxcanon : maxnoncanon, positive = 0;
             const double* analysed = kind == 1 ? w.yhat : w.yres;
-            ASSERT_FALSE(analyse(method_no(method), route_no(eigmethod), scaling_no(scaling),
+            ASSERT_FALSE(analyse(method_no(method), route_no(eigmethod), eigen_threshold::fixed, scaling_no(scaling),
                                  kind_no(kind), n, p, analysed, naxes,
                                  positive, w, kernel_failures::through_policy))
                 << which;

@@ -24,6 +24,7 @@ const std::string y5 = "\"\",\"sp1\",\"sp2\",\"sp3\"\ns1,1,4,0\ns2,3,1,2\ns3,0,2
 const std::string x5 = "site,e1,f\ns1,0.5,a\ns2,1,b\ns3,3.5,a\ns4,2,c\ns5,1.5,b\n";
 
 std::string fixture(const std::string& name) { return source_folder() + "/tests/fixtures/vegan/" + name; }
+double number(const std::string& s) { return std::strtod(s.c_str(), nullptr); }
 
 TEST(batch_tables, refuses_bad_tables_and_options_with_message_and_status_writing_nothing) {
   const std::vector<refusal_case> cases = {
@@ -339,6 +340,57 @@ TEST(batch_tables, many_empty_lines_under_a_wide_header_need_little_memory) {
                           "/canordo-batch' --y y.csv --threads 1 --out out -q 2> err.txt)";
   EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 0) << read_file(setup.dir + "/err.txt");
   EXPECT_EQ(csv_cells(read_file(setup.dir + "/out/sites.csv")).size(), 4u);
+}
+
+// The axes of an RDA do not depend on the units of Y: dune in units 10^4 times smaller
+// and 10^8 times larger has the same axes, eigenvalues times the square of the unit, and
+// the same R2 (the console's limits on the eigenvalues, in the data's units, dropped real
+// axes of the first and refused the second as having a negative eigenvalue). Values so
+// small that their squares underflow are refused, saying so.
+TEST(batch_tables, the_axes_do_not_depend_on_the_units_of_y) {
+  const cells dune = csv_cells(read_file(fixture("dune.csv")));
+  auto scaled = [&](double unit) {
+    std::string text;
+    for (std::size_t i = 0; i < dune.size(); ++i) {
+      for (std::size_t j = 0; j < dune[i].size(); ++j) {
+        if (j) text += ",";
+        if (i == 0 || j == 0) {
+          text += "\"" + dune[i][j] + "\"";
+        } else {
+          char cell[40];
+          std::snprintf(cell, sizeof cell, "%.17g", number(dune[i][j]) * unit);
+          text += cell;
+        }
+      }
+      text += "\n";
+    }
+    return text;
+  };
+  auto run = [&](const std::string& tag, double unit) {
+    return run_batch(tag, {"--y", "y.csv", "--x", fixture("dune_env.csv"), "--out", "out"}, {{"y.csv", scaled(unit)}});
+  };
+  const batch_result one = run("tables_units_1", 1);
+  ASSERT_EQ(one.status, 0) << one.err;
+  const cells want = csv_cells(read_file(one.dir + "/out/eigenvalues.csv"));
+  const auto r2 = nlohmann::json::parse(read_file(one.dir + "/out/summary.json"))["r_squared"];
+  for (double unit : {1e-4, 1e8}) {
+    SCOPED_TRACE(unit);
+    const batch_result r = run("tables_units_" + std::to_string(unit), unit);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const cells got = csv_cells(read_file(r.dir + "/out/eigenvalues.csv"));
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 1; i < want.size(); ++i) {
+      EXPECT_EQ(got[i][1], want[i][1]);
+      EXPECT_NEAR(number(got[i][2]) / (unit * unit), number(want[i][2]), 1e-9 * number(want[1][2])) << want[i][1];
+    }
+    const auto summary = nlohmann::json::parse(read_file(r.dir + "/out/summary.json"));
+    EXPECT_NEAR(summary["r_squared"]["r_squared"].get<double>(), r2["r_squared"].get<double>(), 1e-12);
+  }
+  const batch_result tiny = run("tables_units_tiny", 1e-155);
+  EXPECT_EQ(tiny.status, 3);
+  EXPECT_NE(tiny.err.find("the values of Y are too small (the largest is 9e-155): their squares underflow"),
+            std::string::npos)
+      << tiny.err;
 }
 
 TEST(batch_tables, a_file_that_cannot_fit_says_so_by_its_size) {
