@@ -128,6 +128,9 @@ const bilingual no_species{"la table Y n'a aucune variable reponse (p < 1)",
                            "the Y table has no response variable (p < 1)"};
 const bilingual more_variables_than_sites{"il y a plus de variables explicatives que de sites (m > n)",
                                           "there are more explanatory variables than sites (m > n)"};
+const bilingual all_conditions{
+    "toutes les colonnes de X sont des covariables (--condition): il n'en reste aucune a tester ni pour contraindre",
+    "every column of X is a covariable (--condition): none is left to constrain or to test"};
 const bilingual tests_need_x{
     "les tests par permutation demandent des variables explicatives (--x ou un fichier --data qui en a)",
     "the permutation tests need explanatory variables (--x, or a --data file that has them)"};
@@ -188,8 +191,10 @@ const bilingual no_rows{"{1}: aucune ligne apres l'en-tete", "{1}: no row after 
 const bilingual empty_name{"{1}, ligne {2}: la ligne n'a pas de nom dans sa premiere colonne",
                            "{1}, line {2}: the row has no name in its first column"};
 const bilingual missing_value{
-    "{1}, ligne {2}, colonne {3} ({4}), site \"{5}\": valeur manquante \"{6}\"; l'analyse demande toutes les valeurs",
-    "{1}, line {2}, column {3} ({4}), site \"{5}\": missing value \"{6}\"; the analysis needs every value"};
+    "{1}, ligne {2}, colonne {3} ({4}), site \"{5}\": valeur manquante \"{6}\"; l'analyse demande toutes les valeurs "
+    "(--na omit laisse de cote les sites ou une valeur manque)",
+    "{1}, line {2}, column {3} ({4}), site \"{5}\": missing value \"{6}\"; the analysis needs every value "
+    "(--na omit leaves out the sites with a missing value)"};
 const bilingual not_a_number{"{1}, ligne {2}, colonne {3} ({4}), site \"{5}\": pas un nombre: \"{6}\"",
                              "{1}, line {2}, column {3} ({4}), site \"{5}\": not a number: \"{6}\""};
 const bilingual not_finite{"{1}, ligne {2}, colonne {3} ({4}), site \"{5}\": pas un nombre fini: \"{6}\"",

@@ -89,6 +89,9 @@ void start_threads(batch_run& run) {
 // The tables read: enough of them for the analysis asked for.
 void check_counts(const batch_run& run) {
   const batch_options& o = run.options;
+  // Every column of X taken as a covariable: nothing left to constrain or test.
+  if ((o.compute_given || o.permutations > 0) && !o.x.empty() && run.variables.empty() && !run.conditions.empty())
+    fail(status_io, say(msg::all_conditions, lang));
   if (o.compute_given && run.m == 0) fail(status_io, say(msg::analysis_needs_x, lang));
   if (o.permutations > 0 && run.m == 0) {
     // Every variable of X left out: no constraint to test.
