@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <tuple>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -179,6 +181,24 @@ void keep_sites(batch_run& run, read_tables& t, std::vector<double>& y, std::vec
                 std::vector<int>& zrows) {
   const batch_options& o = run.options;
   const std::size_t ny = t.y.rows.size(), p = t.y.columns.size();
+  if (o.na_omit) {
+    // A column with no value would take every site with it: refused, named.
+    const auto empty_column = [](const csv_table& table, bool cells) -> const std::string* {
+      const std::size_t rows = table.rows.size();
+      for (std::size_t j = 0; j < table.columns.size(); ++j) {
+        bool any = false;
+        for (std::size_t i = 0; i < rows && !any; ++i)
+          any = cells ? !missing_cell(table.cells[j * rows + i]) : !std::isnan(table.values[j * rows + i]);
+        if (!any && rows > 0) return &table.columns[j];
+      }
+      return nullptr;
+    };
+    for (const auto& [table, path, cells] : {std::tuple{&t.y, &o.y, false}, std::tuple{&t.x, &o.x, true},
+                                              std::tuple{&t.z, &o.z, true}})
+      if (!path->empty())
+        if (const std::string* name = empty_column(*table, cells))
+          fail(status_io, say(msg::column_all_missing, lang, {input_name(*path), *name}));
+  }
   std::vector<bool> missing = o.na_omit ? rows_with_missing(t.y, t.x, t.xorder) : std::vector<bool>(ny, false);
   if (o.na_omit && !o.z.empty()) {
     const std::vector<bool> in_z = rows_with_missing(t.y, t.z, t.zorder);

@@ -70,6 +70,11 @@ const bilingual levels_dropped{"facteur \"{1}\": niveaux sans aucun site laisses
                                "factor \"{1}\": levels without any site left out: {2}"};
 const bilingual sites_omitted{"{1} sites laisses de cote pour une valeur manquante (--na omit): {2}",
                               "{1} sites left out for a missing value (--na omit): {2}"};
+const bilingual column_all_missing{
+    "{1}: la colonne \"{2}\" n'a aucune valeur (chaque case manque): --na omit laisserait de cote tous les sites; "
+    "retirez-la de la table",
+    "{1}: the column \"{2}\" has no value (every cell is missing): --na omit would leave out every site; take it "
+    "out of the table"};
 const bilingual site_omitted{"1 site laisse de cote pour une valeur manquante (--na omit): {1}",
                              "1 site left out for a missing value (--na omit): {1}"};
 const bilingual transformed{"Y transformee avant l'analyse: {1}", "Y transformed before the analysis: {1}"};
