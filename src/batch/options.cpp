@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <charconv>
 #include <memory>
+#include <limits>
 #include <regex>
 #include <cstring>
 #include <sstream>
@@ -32,10 +33,12 @@ const bilingual bad_axes{"--axes attend deux numeros d'axes differents, par exem
 const bilingual analysis_needs_x{
     "--analysis ne s'applique qu'avec des variables explicatives (--x ou un fichier --data qui en a)",
     "--analysis applies only with explanatory variables (--x, or a --data file that has them)"};
+const bilingual one_standard_input{"l'entree standard (-) ne peut donner qu'une table",
+                                   "standard input (-) can give one table only"};
 const bilingual bad_sep{"--sep attend , ou ; ou tab", "--sep takes , or ; or tab"};
 const bilingual bad_permutations{
-    "--permutations attend un nombre entier de permutations, 0 ou plus (0: aucun test)",
-    "--permutations takes a whole number of permutations, 0 or more (0: no tests)"};
+    "--permutations attend un nombre entier de permutations, de 0 (aucun test) a 2147483647",
+    "--permutations takes a whole number of permutations, from 0 (no tests) to 2147483647"};
 const bilingual bad_seed{"--seed attend un nombre entier de 0 a 18446744073709551615",
                          "--seed takes a whole number from 0 to 18446744073709551615"};
 const bilingual bad_threads{"--threads attend un nombre entier de fils d'execution, 1 ou plus",
@@ -65,8 +68,23 @@ const struct {
     {R"(^(\S+): \d+ required (\S+) missing$)", "$1 attend une valeur ($2)"},
 };
 
+// Refusals whose library text says too little, in both languages.
+const struct {
+  const char* english;  // a pattern of the library's message
+  const char* french;   // the words said, $1, $2... the names it matched
+  const char* ours;
+} unclear_refusals[] = {
+    {R"(^(\S+): At Most 1 required but received (\d+)$)", "$1 est donne $2 fois: donnez-le une fois",
+     "$1 is given $2 times: give it once"},
+    {R"(^--scaling: (.*)$)", "--scaling attend 1 ou 2, pas $1", "--scaling takes 1 or 2, not $1"},
+};
+
 std::string library_refusal(const CLI::ParseError& e, int lang) {
   const std::string english = e.what();
+  for (const auto& r : unclear_refusals) {
+    const std::regex pattern(r.english);
+    if (std::regex_match(english, pattern)) return std::regex_replace(english, pattern, lang == 1 ? r.french : r.ours);
+  }
   if (lang != 1) return english;
   for (const auto& r : library_refusals) {
     const std::regex pattern(r.english);
@@ -380,6 +398,7 @@ parse_outcome parse_options(int argc, const char* const* argv, batch_options& o,
   }
 
   if (o.data.empty() && o.y.empty()) return usage(pick(need_input, o.lang));
+  if ((o.y == "-") + (o.x == "-") + (o.z == "-") + (o.data == "-") > 1) return usage(pick(one_standard_input, o.lang));
   o.method = method == "rda" ? ordination_method::rda : ordination_method::cca;
   o.eigmethod = eigen == "householder" ? eigen_route::householder_ql : eigen_route::svd;
   o.compute = analysis == "canonical"   ? analyses_wanted::canonical
@@ -428,7 +447,13 @@ parse_outcome parse_options(int argc, const char* const* argv, batch_options& o,
 
   if (perm->count() > 0 && !read_whole(permutations, 0, o.permutations)) return usage(pick(bad_permutations, o.lang));
   if (seed_opt->count() > 0 && !read_whole<std::uint64_t>(seed, 0, o.seed)) return usage(pick(bad_seed, o.lang));
-  if (app.count("--threads") > 0 && !read_whole(threads, 1, o.threads)) return usage(pick(bad_threads, o.lang));
+  if (app.count("--threads") > 0 && !read_whole(threads, 1, o.threads)) {
+    // More threads than a number holds counts as the cores, as any number above them does.
+    if (threads.empty() || threads.find_first_not_of("0123456789") != std::string::npos ||
+        threads.find_first_not_of('0') == std::string::npos)
+      return usage(pick(bad_threads, o.lang));
+    o.threads = std::numeric_limits<int>::max();
+  }
   if (by_opt->count() > 0) {
     if (by == "axis") o.by_axis = true;
     else if (by == "term") o.by_terms = 1;

@@ -38,7 +38,15 @@ TEST(batch_run, refuses_bad_input_and_options_with_message_and_status_writing_no
        "--data exclut --y"},
       {"x requires y, French", {"--lang", "fr", "--x", "x.csv"}, {}, 2, "--x demande --y"},
       // --lang twice is refused, in the language of the last one.
-      {"lang twice", {"--lang", "fr", "--lang=en", "--y", "y.csv"}, {{"y.csv", good_y}}, 2, "command line error"},
+      {"lang twice", {"--lang", "fr", "--lang=en", "--y", "y.csv"}, {{"y.csv", good_y}}, 2,
+       "command line error: --lang is given 2 times: give it once"},
+      {"out twice, French", {"--lang", "fr", "--y", "y.csv", "--out", "a", "--out", "b"}, {{"y.csv", good_y}}, 2,
+       "--out est donne 2 fois: donnez-le une fois"},
+      {"scaling not a whole number", {"--y", "y.csv", "--scaling", "1.5"}, {{"y.csv", good_y}}, 2,
+       "--scaling takes 1 or 2, not 1.5"},
+      {"standard input twice", {"--y", "-", "--x", "-"}, {}, 2, "standard input (-) can give one table only"},
+      {"too many permutations", {"--y", "y.csv", "--x", "y.csv", "--permutations", "2147483648"}, {{"y.csv", good_y}}, 2,
+       "--permutations takes a whole number of permutations, from 0 (no tests) to 2147483647"},
       {"na with a data file", {"--data", "d.txt", "--na", "omit"}, {{"d.txt", "3 2 1\n1 2 0.5\n2 1 1.5\n3 3 2\n"}},
        2, "--na applies to the CSV tables (--y, --x, --z): a --data file has no missing values"},
       {"sep with a data file", {"--data", "d.txt", "--sep", ";"}, {{"d.txt", "3 2 1\n1 2 0.5\n2 1 1.5\n3 3 2\n"}},
@@ -94,7 +102,7 @@ TEST(batch_run, refuses_bad_input_and_options_with_message_and_status_writing_no
       {"more variables than sites in a data file", {"--data", "d.txt"}, {{"d.txt", "2 1 3\n1 1 2 3\n2 3 1 2\n"}}, 3,
        "more explanatory variables than sites"},
       {"negative permutations", {"--y", "y.csv", "--x", "x.csv", "--permutations", "-1"},
-       {{"y.csv", good_y}, {"x.csv", good_x}}, 2, "--permutations takes a whole number of permutations, 0 or more"},
+       {{"y.csv", good_y}, {"x.csv", good_x}}, 2, "--permutations takes a whole number of permutations, from 0 (no tests) to 2147483647"},
       {"permutations not a number", {"--y", "y.csv", "--x", "x.csv", "--permutations", "99x"},
        {{"y.csv", good_y}, {"x.csv", good_x}}, 2, "--permutations takes a whole number"},
       {"by other than axis", {"--y", "y.csv", "--x", "x.csv", "--permutations", "9", "--by", "foo"},
@@ -149,6 +157,15 @@ TEST(batch_run, refuses_bad_input_and_options_with_message_and_status_writing_no
        "the permutation tests need residual degrees of freedom: n - q - 1 = 0 (5 sites, 4 explanatory variables kept)"},
   };
   expect_refusals("bad", cases);
+}
+
+// More threads than there are cores count as the cores, however many are asked for.
+TEST(batch_run, threads_beyond_the_cores_or_any_number_count_as_the_cores) {
+  for (const char* threads : {"1000", "99999999999"}) {
+    const batch_result r = run_batch(std::string("threads_") + threads, {"--y", "y.csv", "--threads", threads, "--out", "out"},
+                                     {{"y.csv", good_y}});
+    EXPECT_EQ(r.status, 0) << threads << ": " << r.err;
+  }
 }
 
 TEST(batch_run, keeps_existing_outputs_unless_forced) {
