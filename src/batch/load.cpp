@@ -83,6 +83,13 @@ csv_table read_table(const std::string& path, const batch_options& o, bool expla
   options.missing_allowed = explanatory || o.na_omit;
   options.latin1 = o.latin1;
   std::string text = read_file(path);
+  // A spreadsheet's "Unicode text" is UTF-16: a byte-order mark, and every other byte of
+  // its letters 0 (a stray zero byte in a name is shown in the messages instead).
+  const std::size_t head = std::min<std::size_t>(text.size(), 4096);
+  const std::size_t zeros = static_cast<std::size_t>(std::count(text.begin(), text.begin() + head, '\0'));
+  if ((text.size() >= 2 && ((text[0] == '\xff' && text[1] == '\xfe') || (text[0] == '\xfe' && text[1] == '\xff'))) ||
+      (head > 0 && zeros * 4 >= head))
+    fail(status_io, say(msg::not_text, lang, {input_name(path)}));
   bool read = false;
   try {
     read = read_csv(text, o.separator, t, fault, options);

@@ -81,6 +81,10 @@ const bilingual transformed{"Y transformee avant l'analyse: {1}", "Y transformed
 const bilingual r_squared{"{1}: R2 = {2}, R2 ajuste = {3}", "{1}: R2 = {2}, adjusted R2 = {3}"};
 const bilingual r_squared_cca{"{1}: R2 = {2}, R2 ajuste = {3} ({4} permutations, graine {5})",
                               "{1}: R2 = {2}, adjusted R2 = {3} ({4} permutations, seed {5})"};
+const bilingual not_text{
+    "{1}: le fichier n'est pas du texte UTF-8 ou Latin-1 (il contient des octets nuls: de l'UTF-16?); enregistrez-le "
+    "en CSV UTF-8",
+    "{1}: the file is not UTF-8 or Latin-1 text (it holds zero bytes: UTF-16?); save it as CSV UTF-8"};
 const bilingual file_too_large{
     "{1}: le fichier fait {2} octets; la memoire de cette machine ne peut le contenir avec ses nombres",
     "{1}: the file is {2} bytes; this machine's memory cannot hold it with its numbers"};

@@ -45,5 +45,5 @@ extern const bilingual cannot_read, exists, cannot_make_folder, cannot_write, to
     no_species, more_variables_than_sites, analysis_needs_x, and_report, tests_need_x, all_conditions, tests_no_constraints,
     tests_no_residual, tests_singular, tests_no_convergence, tests_no_memory, tests_interrupted, test_overall, test_first,
     test_axis, test_term, test_margin, margin_without_df, unknown_condition, conditions_left_out, aliased, quoted_numbers, factors_read, one_level, levels_dropped, sites_omitted, site_omitted, column_all_missing, transformed, r_squared,
-    r_squared_cca, file_too_large, stream_too_large, standard_input;
+    r_squared_cca, file_too_large, not_text, stream_too_large, standard_input;
 }

@@ -137,6 +137,8 @@ TEST(batch_run, refuses_bad_input_and_options_with_message_and_status_writing_no
        "y.csv: the name \"r\\x1b[31m\" is given twice (lines 2 and 4)"},
       {"escape sequence in an option", {"--y", "y.csv", "--col\x1b[2Jour"}, {{"y.csv", good_y}}, 2,
        "argument was not expected: --col\\x1b[2Jour"},
+      {"UTF-16 text", {"--y", "y.csv"}, {{"y.csv", std::string("\xff\xfe\"\0\"\0,\0a\0\n\0r\0,\0\x31\0\n\0", 20)}}, 2,
+       "y.csv: the file is not UTF-8 or Latin-1 text (it holds zero bytes: UTF-16?); save it as CSV UTF-8"},
       {"NUL byte in a name", {"--y", "y.csv"}, {{"y.csv", std::string("\"\",a\nq\0b,1\nr2,2\nq\0b,3\n", 22)}}, 2,
        "y.csv: the name \"q\\x00b\" is given twice (lines 2 and 4)"},
       {"no threads", {"--y", "y.csv", "--x", "x.csv", "--permutations", "9", "--threads", "0"},
