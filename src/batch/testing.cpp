@@ -24,10 +24,22 @@ namespace {
 // handler may run on any thread.
 std::atomic<bool> interrupted{false};
 
+// The tests keep every permuted F, and each test a copy of its own: more than the machine
+// holds is refused at once rather than left to the system to end the run for it.
+void check_memory_of_tests(const batch_run& run) {
+  const batch_options& o = run.options;
+  const int statistics = o.by_axis ? 1 + std::min(run.m, run.p) : o.by_terms > 0 ? 1 + run.m : 2;
+  const double bytes = 2.0 * sizeof(double) * static_cast<double>(o.permutations) * statistics;
+  const long pages = ::sysconf(_SC_PHYS_PAGES), page = ::sysconf(_SC_PAGE_SIZE);
+  if (pages > 0 && page > 0 && bytes > static_cast<double>(pages) * static_cast<double>(page))
+    fail(status_stopped, say(msg::tests_no_memory, lang, {std::to_string(o.permutations)}));
+}
+
 }  // namespace
 
 void run_tests(batch_run& run, const ordination_input& in) {
   const batch_options& o = run.options;
+  check_memory_of_tests(run);
   permtest_options t;
   t.permutations = o.permutations;
   t.seed = o.seed;
@@ -109,6 +121,7 @@ void run_tests(batch_run& run, const ordination_input& in) {
 
 void select_terms(batch_run& run, ordination_input& in, std::vector<double>& x, selection_result& s) {
   const batch_options& o = run.options;
+  check_memory_of_tests(run);
   permtest_options t;
   t.permutations = o.permutations;
   t.seed = o.seed;

@@ -393,6 +393,13 @@ TEST(batch_permutations, too_many_permutations_for_memory_says_so) {
               "permuted F): ask for fewer with --permutations\n");
     EXPECT_EQ(folder_entries(setup.dir), (std::vector<std::string>{"err.txt"}));
   }
+  // Far more than any machine holds (every axis of 2^31 - 1 permutations): refused before
+  // the tests start, with no limit set.
+  const batch_result r = run_batch("perm_no_memory_at_once", {"--y", fixture("varespec.csv"), "--x", fixture("varechem.csv"),
+                                                              "--permutations", "2147483647", "--by", "axis", "--out", "out"},
+                                   {});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_NE(r.err.find("not enough memory for the tests with 2147483647 permutations"), std::string::npos) << r.err;
 }
 
 // The tests by term are the same bits for any number of threads.
