@@ -140,13 +140,14 @@ int main(int argc, char** argv) {
   if (argc > 4) only = argv[4];
   one_thread = argc > 5 && std::string(argv[5]) == "1";
   // TILE_SET=k runs the k-th tile set the processor has (0 the baseline) in place of the last.
-  if (const char* k = std::getenv("TILE_SET")) {
-    if (std::atoi(k) < 0 || std::atoi(k) >= tile_set_count()) {
+  if (const char* text = std::getenv("TILE_SET")) {
+    const int k = std::atoi(text);
+    if (k < 0 || k >= tile_set_count()) {
       std::fprintf(stderr, "perm_bench: this processor has tile sets 0 to %d\n", tile_set_count() - 1);
       return 2;
     }
-    use_tile_set(std::atoi(k));
-    std::printf("tile set %s\n", tile_set_at(std::atoi(k)).name);
+    use_tile_set(k);
+    std::printf("tile set %s\n", tile_set_at(k).name);
   }
   const table spec = read_csv(dir + "/varespec.csv"), chem = read_csv(dir + "/varechem.csv");
   table y, x;

@@ -129,7 +129,7 @@ fault eigen(const int& n, const int& p, eigen_route route, ordination_method met
   }
 
   // The leading eigenvalues of the cross-product above the threshold are reported.
-  const double above = threshold == eigen_threshold::fixed ? positive_limit : nmin > 0 ? 1e-10 * val(1) : 0;
+  const double above = threshold == eigen_threshold::fixed ? positive_limit : nmin > 0 ? relative_eigenvalue_limit * val(1) : 0;
   int count = 0;
   while (count < nmin && val(count + 1) > above && val(count + 1) > 0) ++count;
   if (count < naxes) naxes = count;

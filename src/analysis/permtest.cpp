@@ -56,7 +56,7 @@ namespace {
 // Ties within this relative distance of the observed F count as greater or equal.
 constexpr double tie_tolerance = 1.4901161193847656e-08;  // 2^-26
 // Canonical axes whose eigenvalue is at most this fraction of the first are not axes.
-constexpr double rank_tolerance = 1e-10;
+constexpr double rank_tolerance = relative_eigenvalue_limit;  // as the analysis counts them
 // Permutations a thread takes at a time.
 constexpr long block = 8;
 // A pivot of the Cholesky factor below this fraction of its diagonal element marks a
@@ -880,8 +880,7 @@ std::vector<double> gather_columns(const std::vector<double>& x, int n, const st
 // of the ones before them (the intercept always in; weighted as the analysis).
 void margin_conditions(const std::vector<double>& x, int n, int c, const double* weights, const std::vector<int>& back,
                        std::vector<int>& conditions, std::vector<int>& own) {
-  const std::vector<int> others(conditions.begin() + c, conditions.end());
-  std::vector<int> candidates = others;
+  std::vector<int> candidates(conditions.begin() + c, conditions.end());  // the others' kept columns
   candidates.insert(candidates.end(), back.begin(), back.end());
   const std::vector<double> z = gather_columns(x, n, std::vector<int>(conditions.begin(), conditions.begin() + c));
   const std::vector<double> cx = gather_columns(x, n, candidates);

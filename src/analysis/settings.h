@@ -32,6 +32,8 @@ enum class axis_kind { canonical = 1, residual = 2 };
 // times it, so that the axes kept do not depend on the units of the data (as the
 // permutation tests count them).
 enum class eigen_threshold { fixed, relative };
+// The relative limit: an eigenvalue above this times the largest is an axis.
+constexpr double relative_eigenvalue_limit = 1e-10;
 
 // The intermediate matrices a run's report prints besides the results.
 struct printed_matrices {

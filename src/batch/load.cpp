@@ -122,28 +122,28 @@ void transform_table(const batch_run& run, std::vector<double>& y) {
 // warning, as vegan leaves it out. Kept when no species would be left.
 void leave_out_empty_species(batch_run& run, std::vector<double>& y) {
   if (run.options.method != ordination_method::cca || run.n < 1 || run.p < 1) return;
-  const std::size_t n = static_cast<std::size_t>(run.n);
-  std::vector<int> kept;
-  for (int j = 0; j < run.p; ++j) {
-    const double* col = y.data() + static_cast<std::size_t>(j) * n;
-    if (std::any_of(col, col + n, [](double v) { return v != 0; })) kept.push_back(j);
-  }
-  if (kept.empty() || static_cast<int>(kept.size()) == run.p) return;
-  std::vector<std::string> names;
+  const std::size_t n = static_cast<std::size_t>(run.n), p = static_cast<std::size_t>(run.p);
+  std::vector<bool> empty(p);
+  for (std::size_t j = 0; j < p; ++j)
+    empty[j] = std::all_of(y.begin() + j * n, y.begin() + (j + 1) * n, [](double v) { return v == 0; });
+  const std::size_t left = static_cast<std::size_t>(std::count(empty.begin(), empty.end(), true));
+  if (left == 0 || left == p) return;
+  // The species kept move down over those left out, in their order.
+  std::vector<std::string> kept;
   std::string said;
-  for (int j = 0, k = 0; j < run.p; ++j) {
-    if (k < static_cast<int>(kept.size()) && kept[static_cast<std::size_t>(k)] == j) {
-      if (k != j) std::copy_n(y.data() + static_cast<std::size_t>(j) * n, n, y.data() + static_cast<std::size_t>(k) * n);
-      names.push_back(run.species[static_cast<std::size_t>(j)]);
-      ++k;
-    } else {
-      run.species_left_out.push_back(run.species[static_cast<std::size_t>(j)]);
-      said += (said.empty() ? "" : ", ") + run.species[static_cast<std::size_t>(j)];
+  for (std::size_t j = 0; j < p; ++j) {
+    std::string& name = run.species[j];
+    if (empty[j]) {
+      said += (said.empty() ? "" : ", ") + name;
+      run.species_left_out.push_back(std::move(name));
+      continue;
     }
+    if (kept.size() != j) std::copy_n(y.begin() + j * n, n, y.begin() + kept.size() * n);
+    kept.push_back(std::move(name));
   }
-  run.species = std::move(names);
-  run.p = static_cast<int>(kept.size());
-  y.resize(n * kept.size());
+  run.species = std::move(kept);
+  run.p = static_cast<int>(p - left);
+  y.resize(n * run.species.size());
   warn(say(msg::empty_species_left_out, lang, {said}));
 }
 
@@ -240,12 +240,16 @@ void keep_sites(batch_run& run, read_tables& t, std::vector<double>& y, std::vec
   }
 }
 
+bool has_column(const csv_table& t, const std::string& name) {
+  return std::find(t.columns.begin(), t.columns.end(), name) != t.columns.end();
+}
+
 // The names of --factor and --numeric that are columns of the table.
 model_spec spec_for(const batch_options& o, const csv_table& t) {
   model_spec spec;
   for (const auto& [from, to] : {std::pair{&o.factors, &spec.factors}, std::pair{&o.numerics, &spec.numerics}})
     for (const std::string& name : *from)
-      if (std::find(t.columns.begin(), t.columns.end(), name) != t.columns.end()) to->push_back(name);
+      if (has_column(t, name)) to->push_back(name);
   return spec;
 }
 
@@ -264,10 +268,7 @@ void code_tables(const batch_options& o, const read_tables& t, const std::vector
   // A name of --factor or --numeric is a column of X or of Z (of both, for both).
   for (const std::vector<std::string>* names : {&o.factors, &o.numerics})
     for (const std::string& name : *names) {
-      const auto in = [&](const csv_table& table) {
-        return std::find(table.columns.begin(), table.columns.end(), name) != table.columns.end();
-      };
-      if ((o.x.empty() || !in(t.x)) && (o.z.empty() || !in(t.z))) {
+      if ((o.x.empty() || !has_column(t.x, name)) && (o.z.empty() || !has_column(t.z, name))) {
         model_fault f;
         f.kind = model_fault_kind::unknown_column;
         f.name = name;
@@ -369,9 +370,7 @@ void keep_independent(batch_run& run, const coded_model& model, const coded_mode
     if (std::find(model.one_level.begin(), model.one_level.end(), name) != model.one_level.end()) continue;
     names += (names.empty() ? "" : ", ") + name;
     if (run.options.select_forward) continue;  // constant: nothing to put back
-    run.collinear.push_back(k);
-    run.collinear_x.insert(run.collinear_x.end(), model.x.begin() + static_cast<std::ptrdiff_t>(k * n),
-                           model.x.begin() + static_cast<std::ptrdiff_t>((k + 1) * n));
+    add_collinear(run, k, model.x.data() + static_cast<std::size_t>(k) * n);
   }
   if (!names.empty()) warn(say(msg::aliased, lang, {names}));
 }

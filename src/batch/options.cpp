@@ -55,42 +55,33 @@ const bilingual csv_option_with_data{
     "{1} s'applique aux tables CSV (--y, --x, --z), pas a un fichier --data",
     "{1} applies to the CSV tables (--y, --x, --z), not to a --data file"};
 // The command-line library's own refusals, in the words of the chosen language: the
-// English text of each kind of refusal is matched and its names put into the French one;
-// a text of another form is shown as the library wrote it.
+// library's text of each kind of refusal is matched and its names put into the French
+// one, and into English words of ours where the library's say too little; a text of
+// another form is shown as the library wrote it.
 const struct {
-  const char* english;  // a pattern of the library's message
+  const char* pattern;  // of the library's message
   const char* french;   // with $1, $2... the names it matched
+  const char* english;  // the same, or null for the library's own text
 } library_refusals[] = {
-    {R"(^The following arguments? (?:was|were) not expected: (.*)$)", "argument inattendu: $1"},
-    {R"(^(\S+) excludes (\S+)$)", "$1 exclut $2"},
-    {R"(^(\S+) requires (\S+)$)", "$1 demande $2"},
-    {R"(^(\S+): (.*) not in \{(.*)\}$)", "$1: $2 n'est pas parmi {$3}"},
-    {R"(^(\S+): \d+ required (\S+) missing$)", "$1 attend une valeur ($2)"},
-};
-
-// Refusals whose library text says too little, in both languages.
-const struct {
-  const char* english;  // a pattern of the library's message
-  const char* french;   // the words said, $1, $2... the names it matched
-  const char* ours;
-} unclear_refusals[] = {
+    {R"(^The following arguments? (?:was|were) not expected: (.*)$)", "argument inattendu: $1", nullptr},
+    {R"(^(\S+) excludes (\S+)$)", "$1 exclut $2", nullptr},
+    {R"(^(\S+) requires (\S+)$)", "$1 demande $2", nullptr},
+    {R"(^(\S+): (.*) not in \{(.*)\}$)", "$1: $2 n'est pas parmi {$3}", nullptr},
+    {R"(^(\S+): \d+ required (\S+) missing$)", "$1 attend une valeur ($2)", nullptr},
     {R"(^(\S+): At Most 1 required but received (\d+)$)", "$1 est donne $2 fois: donnez-le une fois",
      "$1 is given $2 times: give it once"},
     {R"(^--scaling: (.*)$)", "--scaling attend 1 ou 2, pas $1", "--scaling takes 1 or 2, not $1"},
 };
 
 std::string library_refusal(const CLI::ParseError& e, int lang) {
-  const std::string english = e.what();
-  for (const auto& r : unclear_refusals) {
-    const std::regex pattern(r.english);
-    if (std::regex_match(english, pattern)) return std::regex_replace(english, pattern, lang == 1 ? r.french : r.ours);
-  }
-  if (lang != 1) return english;
+  const std::string text = e.what();
   for (const auto& r : library_refusals) {
-    const std::regex pattern(r.english);
-    if (std::regex_match(english, pattern)) return std::regex_replace(english, pattern, r.french);
+    const char* words = lang == 1 ? r.french : r.english;
+    if (!words) continue;
+    const std::regex pattern(r.pattern);
+    if (std::regex_match(text, pattern)) return std::regex_replace(text, pattern, words);
   }
-  return english;
+  return text;
 }
 
 const bilingual bad_names{"{1} attend des noms de colonnes separes par des virgules",

@@ -210,6 +210,11 @@ bool has_model_factors(const batch_run& run) {
   return false;
 }
 
+void add_collinear(batch_run& run, int variable, const double* column) {
+  run.collinear.push_back(variable);
+  run.collinear_x.insert(run.collinear_x.end(), column, column + run.n);
+}
+
 int term_of_variable(const batch_run& run, int variable) {
   for (const model_factor& f : run.factors)
     if (f.first_dummy >= 0 && variable >= f.first_dummy && variable < f.first_dummy + static_cast<int>(f.levels.size()) - 1)

@@ -77,6 +77,9 @@ struct batch_run {
 // its own term, numbered by its coded column. term_name gives the term's name: the
 // factor's, or the variable's.
 std::vector<int> term_numbers(const batch_run& run);
+// Notes the variable (an index into variables) as left out for collinearity, with its
+// column of n values, for the tests by margin.
+void add_collinear(batch_run& run, int variable, const double* column);
 int term_of_variable(const batch_run& run, int variable);  // variable: an index into variables
 // A factor of X is in the model analysed: always, except after --select forward, which
 // keeps the factors it selected; the centroids are those of the model's factors.

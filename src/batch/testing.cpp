@@ -24,6 +24,11 @@ namespace {
 // handler may run on any thread.
 std::atomic<bool> interrupted{false};
 
+// The run stopped for want of memory for the tests' permuted F.
+[[noreturn]] void fail_for_memory(const batch_options& o) {
+  fail(status_stopped, say(msg::tests_no_memory, lang, {std::to_string(o.permutations)}));
+}
+
 // The tests keep every permuted F, and each test a copy of its own: more than the machine
 // holds is refused at once rather than left to the system to end the run for it.
 void check_memory_of_tests(const batch_run& run) {
@@ -32,7 +37,7 @@ void check_memory_of_tests(const batch_run& run) {
   const double bytes = 2.0 * sizeof(double) * static_cast<double>(o.permutations) * statistics;
   const long pages = ::sysconf(_SC_PHYS_PAGES), page = ::sysconf(_SC_PAGE_SIZE);
   if (pages > 0 && page > 0 && bytes > static_cast<double>(pages) * static_cast<double>(page))
-    fail(status_stopped, say(msg::tests_no_memory, lang, {std::to_string(o.permutations)}));
+    fail_for_memory(o);
 }
 
 }  // namespace
@@ -114,7 +119,7 @@ void run_tests(batch_run& run, const ordination_input& in) {
     case permtest_status::singular: fail(status_stopped, say(msg::tests_singular, lang));
     case permtest_status::no_convergence: fail(status_stopped, say(msg::tests_no_convergence, lang));
     case permtest_status::out_of_memory:
-      fail(status_stopped, say(msg::tests_no_memory, lang, {std::to_string(o.permutations)}));
+      fail_for_memory(o);
   }
   run.tested = true;
 }
@@ -133,7 +138,7 @@ void select_terms(batch_run& run, ordination_input& in, std::vector<double>& x, 
   catch_interrupts(nullptr);
   if (interrupted.load() || s.stop == selection_stop::cancelled) fail(status_signal, say(msg::tests_interrupted, lang));
   if (s.stop == selection_stop::no_memory)
-    fail(status_stopped, say(msg::tests_no_memory, lang, {std::to_string(o.permutations)}));
+    fail_for_memory(o);
   if (!o.quiet)
     for (const std::string& line : selection_lines(run, s, o.alpha, lang)) say_out(line);
   // The terms selected, their columns collinear in the table's order left out as a run
@@ -156,9 +161,7 @@ void select_terms(batch_run& run, ordination_input& in, std::vector<double>& x, 
     const int v = run.engine_columns[static_cast<std::size_t>(s.columns[static_cast<std::size_t>(k)])];
     run.left_out.push_back(v);
     names += (names.empty() ? "" : ", ") + run.variables[static_cast<std::size_t>(v)];
-    run.collinear.push_back(v);
-    run.collinear_x.insert(run.collinear_x.end(), chosen.begin() + static_cast<std::ptrdiff_t>(k) * run.n,
-                           chosen.begin() + static_cast<std::ptrdiff_t>(k + 1) * run.n);
+    add_collinear(run, v, chosen.data() + static_cast<std::size_t>(k) * static_cast<std::size_t>(run.n));
   }
   if (!names.empty()) warn(say(msg::aliased, lang, {names}));
   std::sort(run.left_out.begin(), run.left_out.end());

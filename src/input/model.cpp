@@ -59,10 +59,10 @@ std::vector<bool> factor_columns(const csv_table& t, const model_spec& spec, std
   if (quoted_numbers) quoted_numbers->assign(m, false);
   for (std::size_t j = 0; j < m; ++j) {
     factor[j] = text[j] || (quotes_text && all_quoted[j]);
-    const bool named = listed(spec.factors, t.columns[j]) || listed(spec.numerics, t.columns[j]);
-    if (quoted_numbers && !named && !text[j] && !quotes_text && all_quoted[j]) (*quoted_numbers)[j] = true;
-    if (listed(spec.factors, t.columns[j])) factor[j] = true;
-    if (listed(spec.numerics, t.columns[j])) factor[j] = false;
+    const bool as_factor = listed(spec.factors, t.columns[j]), as_number = listed(spec.numerics, t.columns[j]);
+    if (quoted_numbers && !as_factor && !as_number && !text[j] && !quotes_text && all_quoted[j]) (*quoted_numbers)[j] = true;
+    if (as_factor) factor[j] = true;
+    if (as_number) factor[j] = false;
   }
   // A column of NA cells only is no factor: it is refused, or its sites left out.
   for (std::size_t j = 0; j < m; ++j) {
